@@ -5,7 +5,6 @@
 #include "LatinEdit.h"
 #include "MessageDialog.h"
 #include "SkinFrame.h"
-#include "uniOption.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,9 +15,9 @@
 
 TfrmChangePass *frmChangePass = nullptr;
 
-TfrmChangePass::TfrmChangePass(TfrmOption *settings)
-    : QDialog(nullptr)
-    , m_settings(settings)
+TfrmChangePass::TfrmChangePass(const QString &address, QWidget *parent)
+    : QDialog(parent)
+    , m_address(address)
 {
     frmChangePass = this;
     setObjectName(QStringLiteral("TfrmChangePass"));
@@ -86,9 +85,9 @@ void TfrmChangePass::txtPass1Change()
 void TfrmChangePass::btnChangeClick()
 {
     const AccountProtocol::PasswordChange result
-        = AccountProtocol::changePassword(httpClient, m_settings->txt1->text(), txtPass1->text(), txtPass2->text());
+        = AccountProtocol::changePassword(httpClient, m_address, txtPass1->text(), txtPass2->text());
     if (result.changed) {
-        m_settings->passwordChangedOnServer(txtPass2->text());
+        emit passwordChanged(txtPass2->text());
         accept();
         return;
     }

@@ -7,7 +7,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TfrmOption;
 
 // Changes the account's password on the server, from the settings dialog.
 class TfrmChangePass : public QDialog
@@ -17,7 +16,8 @@ class TfrmChangePass : public QDialog
 public:
     static constexpr QSize DesignClientSize {323, 164};
 
-    explicit TfrmChangePass(TfrmOption *settings);
+    // Changes the password of the account `address` (the one the settings dialog shows).
+    explicit TfrmChangePass(const QString &address, QWidget *parent = nullptr);
     ~TfrmChangePass() override;
 
     void txtPass1Change();
@@ -32,8 +32,12 @@ public:
     QPushButton *btnCancel;
     HttpClient httpClient;
 
+signals:
+    // The server took the new password: it is the account's password from now on.
+    void passwordChanged(const QString &password);
+
 private:
-    TfrmOption *m_settings;
+    QString m_address;
 };
 
 // The change-password dialog while it is open.

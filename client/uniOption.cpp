@@ -2,14 +2,11 @@
 
 #include "AccountProtocol.h"
 #include "Application.h"
-#include "BrowserView.h"
-#include "FormEncoding.h"
 #include "LatinEdit.h"
 #include "MessageDialog.h"
-#include "Origins.h"
 #include "SkinFrame.h"
+#include "Texts.h"
 #include "uniChangePass.h"
-#include "uniPelorin.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,15 +29,28 @@ QLabel *heading(const QString &text, QWidget *parent)
     return label;
 }
 
+void showSet(const CredentialSet &set, QLineEdit *inetId, QLineEdit *subscriber, QLineEdit *pars, QLineEdit *pin)
+{
+    inetId->setText(set.inetId);
+    subscriber->setText(set.subscriber);
+    pars->setText(set.pars);
+    pin->setText(set.pin);
+}
+
+CredentialSet editedSet(QLineEdit *inetId, QLineEdit *subscriber, QLineEdit *pars, QLineEdit *pin)
+{
+    return {inetId->text(), subscriber->text(), pars->text(), pin->text()};
+}
+
 } // namespace
 
-TfrmOption::TfrmOption(TfrmPelorin *mainWindow)
-    : QDialog(nullptr)
-    , m_main(mainWindow)
+TfrmOption::TfrmOption(const MemberSettings &member, QWidget *parent)
+    : QDialog(parent)
+    , m_member(member)
 {
     frmOption = this;
     setObjectName(QStringLiteral("TfrmOption"));
-    setWindowTitle(QStringLiteral("FalvanePelorin クエンベルキット - 登録情報"));
+    setWindowTitle(Texts::productTitle() + QStringLiteral(" - 登録情報"));
     setModal(true);
 
     auto *client = new QWidget(this);
@@ -141,23 +151,17 @@ TfrmOption::~TfrmOption()
         frmOption = nullptr;
 }
 
-void TfrmOption::FormCreate()
+bool TfrmOption::FormCreate()
 {
-    FXmlElement.clear();
-    txt1->setText(m_main->gUserName);
-    txt2->setText(m_main->gPass);
-    txtII1->setText(m_main->gII1);
-    txtI1->setText(m_main->gI1);
-    txtP1->setText(m_main->gP1);
-    txtR1->setText(m_main->gR1);
-    txtII2->setText(m_main->gII2);
-    txtI2->setText(m_main->gI2);
-    txtP2->setText(m_main->gP2);
-    txtR2->setText(m_main->gR2);
-    radPat2->setChecked(m_main->gPatMord == 2);
-    radPat1->setChecked(m_main->gPatMord != 2);
+    txt1->setText(m_member.userName);
+    txt2->setText(m_member.pass);
+    showSet(m_member.set1, txtII1, txtI1, txtR1, txtP1);
+    showSet(m_member.set2, txtII2, txtI2, txtR2, txtP2);
+    radPat2->setChecked(m_member.patMord == 2);
+    radPat1->setChecked(m_member.patMord != 2);
     // Last: filling the edits went through their change handler.
     FChanged = false;
+    return true;
 }
 
 void TfrmOption::txtII1Change()
@@ -173,7 +177,8 @@ void TfrmOption::passwordChangedOnServer(const QString &password)
 
 void TfrmOption::btnChangePassClick()
 {
-    TfrmChangePass dialog(this);
+    TfrmChangePass dialog(txt1->text());
+    connect(&dialog, &TfrmChangePass::passwordChanged, this, &TfrmOption::passwordChangedOnServer);
     dialog.move(x() + width() / 2 - dialog.width() / 2, y() + height() / 2 - dialog.height() / 2);
     dialog.txtPass1->setText(txt2->text());
     dialog.exec();
@@ -181,47 +186,34 @@ void TfrmOption::btnChangePassClick()
 
 void TfrmOption::Authenticate(const QString &address, const QString &password)
 {
-    AccountProtocol::AuthState state {FAuthenticated, 0, FXmlElement};
+    AccountProtocol::AuthState state {FAuthenticated, 0, {}};
     const QString message
         = AccountProtocol::authenticate(httpClient, address, password, state, AccountProtocol::AuthReader::AccountOnly);
     FAuthenticated = state.authenticated;
-    FXmlElement = state.xmlElement;
     if (!message.isEmpty())
         MessageDialog::show(this, MessageDialog::Type::Error, message);
 }
 
 void TfrmOption::btnCancelClick()
 {
-    // 1-2. The account, checked again only when its password was changed.
-    if (txt1->text() != m_main->gUserName || txt2->text() != m_main->gPass) {
+    // The account is checked again only when it was changed here.
+    if (txt1->text() != m_member.userName || txt2->text() != m_member.pass) {
         FAuthenticated = false;
         Authenticate(txt1->text(), txt2->text());
         if (FAuthenticated) {
-            m_main->gUserName = txt1->text();
-            m_main->gPass = txt2->text();
-            m_main->web->Navigate(Origins::get().site + QStringLiteral("/quenvel/index.php?m=")
-                                  + EncodeFormValue(txt1->text()) + QStringLiteral("&p=") + txt2->text());
+            m_member.userName = txt1->text();
+            m_member.pass = txt2->text();
+            m_accountAccepted = true;
         } else {
-            MessageDialog::show(
-                this, MessageDialog::Type::Error,
-                QStringLiteral("ご指定のIDとパスワードでは認証できません。\r\n設定をご確認ください。\r\n"));
+            MessageDialog::show(this, MessageDialog::Type::Error, Texts::settingsAccountRefused());
         }
     }
-    // 3-5. The credential sets and the set in use.
-    if ((m_main->gPatMord == 1 && radPat2->isChecked()) || (m_main->gPatMord == 2 && radPat1->isChecked()))
+    // Switching the set in use changes what the credential pages get, as an edit does.
+    const int patMord = radPat2->isChecked() ? 2 : 1;
+    if (patMord != m_member.patMord)
         FChanged = true;
-    m_main->gII1 = txtII1->text();
-    m_main->gI1 = txtI1->text();
-    m_main->gP1 = txtP1->text();
-    m_main->gR1 = txtR1->text();
-    m_main->gII2 = txtII2->text();
-    m_main->gI2 = txtI2->text();
-    m_main->gP2 = txtP2->text();
-    m_main->gR2 = txtR2->text();
-    m_main->gPatMord = radPat2->isChecked() ? 2 : 1;
-    // 6. The page on show is loaded again, filled with the set now in use.
-    if (FChanged)
-        m_main->btnReloadClick();
-    // 7.
+    m_member.set1 = editedSet(txtII1, txtI1, txtR1, txtP1);
+    m_member.set2 = editedSet(txtII2, txtI2, txtR2, txtP2);
+    m_member.patMord = patMord;
     accept();
 }

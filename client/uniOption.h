@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClientSettings.h"
 #include "HttpClient.h"
 
 #include <QDialog>
@@ -8,7 +9,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class TfrmPelorin;
 
 // The account settings dialog: the account (its password changed through its own
 // dialog) and the two IPAT credential sets with the one in use. Edits reach the main
@@ -20,10 +20,11 @@ class TfrmOption : public QDialog
 public:
     static constexpr QSize DesignClientSize {449, 565};
 
-    explicit TfrmOption(TfrmPelorin *mainWindow);
+    // Shows the member's settings; what OK leaves is settings().
+    explicit TfrmOption(const MemberSettings &member, QWidget *parent = nullptr);
     ~TfrmOption() override;
 
-    void FormCreate();
+    bool FormCreate();
     void txtII1Change();
     void btnChangePassClick();
     void btnCancelClick();
@@ -34,8 +35,12 @@ public:
     void passwordChangedOnServer(const QString &password);
     const QString &acceptedPassword() const { return m_acceptedPassword; }
 
+    // After OK: the settings as edited, and whether the account was changed and the
+    // server accepted it (the main window then opens the home page as that member).
+    const MemberSettings &settings() const { return m_member; }
+    bool accountAccepted() const { return m_accountAccepted; }
+
     bool FAuthenticated = false;
-    QString FXmlElement;
     bool FChanged = false;
 
     QLineEdit *txt1;
@@ -49,8 +54,9 @@ public:
     HttpClient httpClient;
 
 private:
-    TfrmPelorin *m_main;
+    MemberSettings m_member;
     QString m_acceptedPassword;
+    bool m_accountAccepted = false;
 };
 
 // The settings dialog while it exists.

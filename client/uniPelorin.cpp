@@ -3,16 +3,16 @@
 #include "AccountProtocol.h"
 #include "Application.h"
 #include "BrowserView.h"
-#include "CredentialCipher.h"
 #include "CredentialPages.h"
-#include "FormEncoding.h"
 #include "ImageButton.h"
+#include "Logging.h"
 #include "MessageDialog.h"
 #include "Origins.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SkinFrame.h"
 #include "SplashScreen.h"
+#include "Texts.h"
 #include "platform/Platform.h"
 #include "platform/VersionInfo.h"
 #include "uniOption.h"
@@ -30,12 +30,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TfrmPelorin *frmPelorin = nullptr;
-
 namespace {
 
-const QString AppTitle = QStringLiteral("FalvanePelorin クエンベルキット");
-const QString DataFolderName = QStringLiteral("Pelorin Quenvel Kit/");
 const QString ScriptMarker = QStringLiteral("OnGoPatMaker()");
 
 // A status-bar panel: plain text, read out by assistive technology as it changes. Its
@@ -57,19 +53,14 @@ QLabel *statusPanel(QWidget *parent, const char *objectName, int width, const QS
 TfrmPelorin::TfrmPelorin(QWidget *parent)
     : QWidget(parent)
 {
-    frmPelorin = this;
     setObjectName(QStringLiteral("TfrmPelorin"));
-    setWindowTitle(AppTitle);
+    setWindowTitle(Texts::productTitle());
     setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.svg")));
-    spDynamicSkinForm1 = SkinFrame::install(this, buildBody(), SkinFrame::Minimize | SkinFrame::Maximize);
-    resize(DesignClientSize + QSize(2, 2 + spDynamicSkinForm1->height()));
+    ui.spDynamicSkinForm1 = SkinFrame::install(this, buildBody(), SkinFrame::Minimize | SkinFrame::Maximize);
+    resize(DesignClientSize + QSize(2, 2 + ui.spDynamicSkinForm1->height()));
 }
 
-TfrmPelorin::~TfrmPelorin()
-{
-    if (frmPelorin == this)
-        frmPelorin = nullptr;
-}
+TfrmPelorin::~TfrmPelorin() = default;
 
 QWidget *TfrmPelorin::buildBody()
 {
@@ -81,18 +72,18 @@ QWidget *TfrmPelorin::buildBody()
     layout->addWidget(buildBanner());
     layout->addWidget(buildToolBar());
 
-    web = new BrowserView(body);
-    web->setObjectName(QStringLiteral("web")); // its right-click filter is in force from here on
-    layout->addWidget(web, 1);
-    connect(web, &BrowserView::beforeNavigate, this,
+    ui.web = new BrowserView(body);
+    ui.web->setObjectName(QStringLiteral("web")); // its right-click filter is in force from here on
+    layout->addWidget(ui.web, 1);
+    connect(ui.web, &BrowserView::beforeNavigate, this,
             guarded([this](const QString &url) { webNewBeforeNavigate2(url); }));
-    connect(web, &BrowserView::documentComplete, this,
+    connect(ui.web, &BrowserView::documentComplete, this,
             guarded([this](const QString &url, bool isTop) { webNewDocumentComplete(url, isTop); }));
-    connect(web, &BrowserView::commandStateChange, this,
+    connect(ui.web, &BrowserView::commandStateChange, this,
             guarded([this](int command, bool enable) { webNewCommandStateChange(command, enable); }));
-    connect(web, &BrowserView::progressChange, this,
+    connect(ui.web, &BrowserView::progressChange, this,
             guarded([this](int progress, int progressMax) { webProgressChange(progress, progressMax); }));
-    connect(web, &BrowserView::statusTextChange, this,
+    connect(ui.web, &BrowserView::statusTextChange, this,
             guarded([this](const QString &text) { webStatusTextChange(text); }));
 
     layout->addWidget(buildStatusBar());
@@ -105,15 +96,15 @@ QWidget *TfrmPelorin::buildBody()
     };
     key(QKeySequence(Qt::Key_F5), [this] { btnReloadClick(); });
     key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] {
-        if (btnPrev->isEnabled())
+        if (ui.btnPrev->isEnabled())
             btnPrevClick();
     });
     key(QKeySequence(Qt::ALT | Qt::Key_Right), [this] {
-        if (btnNext->isEnabled())
+        if (ui.btnNext->isEnabled())
             btnNextClick();
     });
     key(QKeySequence(Qt::Key_Escape), [this] {
-        if (btnStop->isEnabled())
+        if (ui.btnStop->isEnabled())
             btnStopClick();
     });
     return body;
@@ -135,7 +126,7 @@ QWidget *TfrmPelorin::buildBanner()
         label->setAccessibleName(name);
         return label;
     };
-    layout->addWidget(picture("banner-left.svg", QSize(400, 64), AppTitle));
+    layout->addWidget(picture("banner-left.svg", QSize(400, 64), Texts::productTitle()));
     // The right picture keeps to the right edge and gives way (cut at its left) when the
     // window is narrower than both; the banner's colour fills what lies between.
     QLabel *right = picture("banner-right.svg", QSize(512, 64), QStringLiteral("バナー"));
@@ -166,12 +157,12 @@ QWidget *TfrmPelorin::buildToolBar()
         button->move(left, 6);
         return button;
     };
-    btnPrev = navButton("back", 3, QStringLiteral("戻る"));
-    btnNext = navButton("forward", 38, QStringLiteral("進む"));
-    btnStop = navButton("stop", 74, QStringLiteral("中止"));
-    btnReload = navButton("reload", 110, QStringLiteral("再読み込み"));
-    btnPrev->setEnabled(false);
-    btnNext->setEnabled(false);
+    ui.btnPrev = navButton("back", 3, QStringLiteral("戻る"));
+    ui.btnNext = navButton("forward", 38, QStringLiteral("進む"));
+    ui.btnStop = navButton("stop", 74, QStringLiteral("中止"));
+    ui.btnReload = navButton("reload", 110, QStringLiteral("再読み込み"));
+    ui.btnPrev->setEnabled(false);
+    ui.btnNext->setEnabled(false);
     layout->addWidget(Panel1);
 
     auto pageButton = [bar, layout](const char *base, const QString &name) {
@@ -179,45 +170,45 @@ QWidget *TfrmPelorin::buildToolBar()
         layout->addWidget(button);
         return button;
     };
-    btnHome = pageButton("home", QStringLiteral("ホーム"));
-    btnRace = pageButton("race", QStringLiteral("レース"));
-    btnYoso = pageButton("yoso", QStringLiteral("予想"));
-    btnTohyo = pageButton("tohyo", QStringLiteral("投票"));
-    btnData = pageButton("data", QStringLiteral("データ"));
-    btnSokuho = pageButton("sokuho", QStringLiteral("速報"));
-    btnOption = pageButton("option", QStringLiteral("登録情報"));
-    btnHelp = pageButton("help", QStringLiteral("ヘルプ"));
+    ui.btnHome = pageButton("home", QStringLiteral("ホーム"));
+    ui.btnRace = pageButton("race", QStringLiteral("レース"));
+    ui.btnYoso = pageButton("yoso", QStringLiteral("予想"));
+    ui.btnTohyo = pageButton("tohyo", QStringLiteral("投票"));
+    ui.btnData = pageButton("data", QStringLiteral("データ"));
+    ui.btnSokuho = pageButton("sokuho", QStringLiteral("速報"));
+    ui.btnOption = pageButton("option", QStringLiteral("登録情報"));
+    ui.btnHelp = pageButton("help", QStringLiteral("ヘルプ"));
     layout->addStretch(1);
 
-    connect(btnPrev, &QAbstractButton::clicked, this, guarded([this] { btnPrevClick(); }));
-    connect(btnNext, &QAbstractButton::clicked, this, guarded([this] { btnNextClick(); }));
-    connect(btnStop, &QAbstractButton::clicked, this, guarded([this] { btnStopClick(); }));
-    connect(btnReload, &QAbstractButton::clicked, this, guarded([this] { btnReloadClick(); }));
-    connect(btnHome, &QAbstractButton::clicked, this, guarded([this] { btnHomeClick(); }));
-    connect(btnRace, &QAbstractButton::clicked, this, guarded([this] { btnRaceClick(); }));
-    connect(btnYoso, &QAbstractButton::clicked, this, guarded([this] { btnYosoClick(); }));
-    connect(btnData, &QAbstractButton::clicked, this, guarded([this] { btnDataClick(); }));
-    connect(btnSokuho, &QAbstractButton::clicked, this, guarded([this] { btnSokuhoClick(); }));
-    connect(btnOption, &QAbstractButton::clicked, this, guarded([this] { btnOptionClick(); }));
+    connect(ui.btnPrev, &QAbstractButton::clicked, this, guarded([this] { btnPrevClick(); }));
+    connect(ui.btnNext, &QAbstractButton::clicked, this, guarded([this] { btnNextClick(); }));
+    connect(ui.btnStop, &QAbstractButton::clicked, this, guarded([this] { btnStopClick(); }));
+    connect(ui.btnReload, &QAbstractButton::clicked, this, guarded([this] { btnReloadClick(); }));
+    connect(ui.btnHome, &QAbstractButton::clicked, this, guarded([this] { btnHomeClick(); }));
+    connect(ui.btnRace, &QAbstractButton::clicked, this, guarded([this] { btnRaceClick(); }));
+    connect(ui.btnYoso, &QAbstractButton::clicked, this, guarded([this] { btnYosoClick(); }));
+    connect(ui.btnData, &QAbstractButton::clicked, this, guarded([this] { btnDataClick(); }));
+    connect(ui.btnSokuho, &QAbstractButton::clicked, this, guarded([this] { btnSokuhoClick(); }));
+    connect(ui.btnOption, &QAbstractButton::clicked, this, guarded([this] { btnOptionClick(); }));
 
     // The two menu buttons open their menus on the press itself, at the button.
-    spSkinPopupMenu2 = new QMenu(this);
-    spSkinPopupMenu2->setObjectName(QStringLiteral("spSkinPopupMenu2"));
-    popTohyoNormal
-        = spSkinPopupMenu2->addAction(QIcon(QStringLiteral(":/assets/menu-vote.svg")), QStringLiteral("通常投票"));
-    popTohyoWin5
-        = spSkinPopupMenu2->addAction(QIcon(QStringLiteral(":/assets/menu-win5.svg")), QStringLiteral("WIN5投票"));
-    connect(popTohyoNormal, &QAction::triggered, this, guarded([this] { popTohyoNormalClick(); }));
-    connect(popTohyoWin5, &QAction::triggered, this, guarded([this] { popTohyoWin5Click(); }));
-    spSkinPopupMenu1 = new QMenu(this);
-    spSkinPopupMenu1->setObjectName(QStringLiteral("spSkinPopupMenu1"));
-    popHelp
-        = spSkinPopupMenu1->addAction(QIcon(QStringLiteral(":/assets/menu-help.svg")), QStringLiteral("ヘルプを表示"));
-    popAbount = spSkinPopupMenu1->addAction(QStringLiteral("バージョン情報"));
-    connect(popHelp, &QAction::triggered, this, guarded([this] { popHelpClick(); }));
-    connect(popAbount, &QAction::triggered, this, guarded([this] { popAbountClick(); }));
-    connect(btnTohyo, &QAbstractButton::pressed, this, [this] { openMenuAt(spSkinPopupMenu2, btnTohyo); });
-    connect(btnHelp, &QAbstractButton::pressed, this, [this] { openMenuAt(spSkinPopupMenu1, btnHelp); });
+    ui.spSkinPopupMenu2 = new QMenu(this);
+    ui.spSkinPopupMenu2->setObjectName(QStringLiteral("spSkinPopupMenu2"));
+    ui.popTohyoNormal
+        = ui.spSkinPopupMenu2->addAction(QIcon(QStringLiteral(":/assets/menu-vote.svg")), QStringLiteral("通常投票"));
+    ui.popTohyoWin5
+        = ui.spSkinPopupMenu2->addAction(QIcon(QStringLiteral(":/assets/menu-win5.svg")), QStringLiteral("WIN5投票"));
+    connect(ui.popTohyoNormal, &QAction::triggered, this, guarded([this] { popTohyoNormalClick(); }));
+    connect(ui.popTohyoWin5, &QAction::triggered, this, guarded([this] { popTohyoWin5Click(); }));
+    ui.spSkinPopupMenu1 = new QMenu(this);
+    ui.spSkinPopupMenu1->setObjectName(QStringLiteral("spSkinPopupMenu1"));
+    ui.popHelp = ui.spSkinPopupMenu1->addAction(QIcon(QStringLiteral(":/assets/menu-help.svg")),
+                                                QStringLiteral("ヘルプを表示"));
+    ui.popAbount = ui.spSkinPopupMenu1->addAction(QStringLiteral("バージョン情報"));
+    connect(ui.popHelp, &QAction::triggered, this, guarded([this] { popHelpClick(); }));
+    connect(ui.popAbount, &QAction::triggered, this, guarded([this] { popAbountClick(); }));
+    connect(ui.btnTohyo, &QAbstractButton::pressed, this, [this] { openMenuAt(ui.spSkinPopupMenu2, ui.btnTohyo); });
+    connect(ui.btnHelp, &QAbstractButton::pressed, this, [this] { openMenuAt(ui.spSkinPopupMenu1, ui.btnHelp); });
     return bar;
 }
 
@@ -230,20 +221,20 @@ QWidget *TfrmPelorin::buildStatusBar()
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(2);
-    sta0 = statusPanel(bar, "sta0", 289, QStringLiteral("ステータス"));
-    bar1 = new QProgressBar(bar);
-    bar1->setObjectName(QStringLiteral("bar1"));
-    bar1->setFixedWidth(120);
-    bar1->setRange(0, 100);
-    bar1->setValue(0);
-    bar1->setTextVisible(false);
-    bar1->setAccessibleName(QStringLiteral("読み込みの進み具合"));
-    sta1 = statusPanel(bar, "sta1", 200, QStringLiteral("ID"));
-    sta2 = statusPanel(bar, "sta2", 120, QStringLiteral("所有ポイント"));
-    layout->addWidget(sta0);
-    layout->addWidget(bar1);
-    layout->addWidget(sta1);
-    layout->addWidget(sta2);
+    ui.sta0 = statusPanel(bar, "sta0", 289, QStringLiteral("ステータス"));
+    ui.bar1 = new QProgressBar(bar);
+    ui.bar1->setObjectName(QStringLiteral("bar1"));
+    ui.bar1->setFixedWidth(120);
+    ui.bar1->setRange(0, 100);
+    ui.bar1->setValue(0);
+    ui.bar1->setTextVisible(false);
+    ui.bar1->setAccessibleName(QStringLiteral("読み込みの進み具合"));
+    ui.sta1 = statusPanel(bar, "sta1", 200, QStringLiteral("ID"));
+    ui.sta2 = statusPanel(bar, "sta2", 120, QStringLiteral("所有ポイント"));
+    layout->addWidget(ui.sta0);
+    layout->addWidget(ui.bar1);
+    layout->addWidget(ui.sta1);
+    layout->addWidget(ui.sta2);
     layout->addStretch(1);
     return bar;
 }
@@ -259,59 +250,52 @@ void TfrmPelorin::openMenuAt(QMenu *menu, QWidget *button)
 bool TfrmPelorin::FormCreate()
 {
     try {
-        // 1. The right-click filter is in force since the browser was made.
-        // 2. The version, for the splash and the home page.
+        // The right-click filter is in force since the browser was made.
         const QString version = GetVersionValue(TVersionKey::FileVersion).trimmed();
 
-        // 3. The splash, until this window shows or the user clicks it.
-        AdvSmoothSplashScreen1 = new SplashScreen(this);
-        AdvSmoothSplashScreen1->setAttribute(Qt::WA_QuitOnClose, false);
-        AdvSmoothSplashScreen1->setVersionText(QStringLiteral("Version ") + version);
-        connect(AdvSmoothSplashScreen1, &SplashScreen::clicked, this, [this] { AdvSmoothSplashScreen1Click(); });
-        AdvSmoothSplashScreen1->closeWhenShown(this);
-        AdvSmoothSplashScreen1->showSplash();
+        // The splash stays until this window shows or the user clicks it.
+        ui.AdvSmoothSplashScreen1 = new SplashScreen(this);
+        ui.AdvSmoothSplashScreen1->setAttribute(Qt::WA_QuitOnClose, false);
+        ui.AdvSmoothSplashScreen1->setVersionText(QStringLiteral("Version ") + version);
+        connect(ui.AdvSmoothSplashScreen1, &SplashScreen::clicked, this, [this] { AdvSmoothSplashScreen1Click(); });
+        ui.AdvSmoothSplashScreen1->closeWhenShown(this);
+        ui.AdvSmoothSplashScreen1->showSplash();
 
-        // 4.
         FAuthenticated = false;
         FPoint = 0;
-        gUserName.clear();
-        gPass.clear();
 
-        // 5. The data folder.
-        QString folder = Platform::applicationDataFolder();
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        FDataFolder = folder + DataFolderName;
-        if (!QDir().mkpath(FDataFolder))
-            MessageDialog::show(nullptr, MessageDialog::Type::Error,
-                                QStringLiteral("データフォルダの作成に失敗しました。"));
-
-        // 6. The stored settings, applied at once.
-        readSettings();
-
-        // 7. No account yet: the first-run wizard asks for one.
-        if (gUserName.isEmpty() || gPass.isEmpty()) {
-            AdvSmoothSplashScreen1->hideSplash();
-            TfrmStart wizard(this);
-            frmStart = &wizard;
-            wizard.exec();
+        // The service's pages may keep files here; a member is told when it cannot be made.
+        const QString dataFolder
+            = QDir(Platform::applicationDataFolder()).filePath(QStringLiteral("Pelorin Quenvel Kit"));
+        if (!QDir().mkpath(dataFolder)) {
+            qCWarning(lcClient) << "the data folder could not be made:" << dataFolder;
+            MessageDialog::show(nullptr, MessageDialog::Type::Error, Texts::dataFolderFailed());
         }
 
-        // 8. Log in and open the home page; 9. without an account the program ends.
-        if (gUserName.isEmpty() || gPass.isEmpty())
+        readSettings();
+
+        // No account yet: the first-run wizard asks for one.
+        if (!m_member.hasAccount()) {
+            ui.AdvSmoothSplashScreen1->hideSplash();
+            TfrmStart wizard;
+            frmStart = &wizard;
+            wizard.exec();
+            if (wizard.hasAccount()) {
+                m_member.userName = wizard.userName();
+                m_member.pass = wizard.password();
+            }
+        }
+
+        // Without an account the program ends, having stored nothing.
+        if (!m_member.hasAccount())
             return false;
-        Authenticate(gUserName, gPass);
+        Authenticate(m_member.userName, m_member.pass);
         if (FAuthenticated) {
-            sta1->setText(QStringLiteral("ID: ") + gUserName);
-            sta2->setText(QStringLiteral("所有ポイント: ") + QString::number(FPoint) + QStringLiteral("P"));
-            web->Navigate(Origins::get().site + QStringLiteral("/quenvel/index.php?m=") + EncodeFormValue(gUserName)
-                          + QStringLiteral("&p=") + gPass + QStringLiteral("&v=") + version + QStringLiteral("&t=1"));
+            fillStatusBar();
+            ui.web->Navigate(ServiceUrls::startPage(m_member.userName, m_member.pass, version));
         } else {
-            MessageDialog::show(this, MessageDialog::Type::Error,
-                                QStringLiteral("【") + gUserName + QStringLiteral("】\r\n\r\n")
-                                    + QStringLiteral("ユーザー認証できませんでした。\r\n")
-                                    + QStringLiteral("登録情報で設定内容をご確認ください。\r\n"));
-            web->Navigate(QStringLiteral("about:blank"));
+            MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
+            ui.web->Navigate(QStringLiteral("about:blank"));
         }
     } catch (const AppError &error) {
         // A step that fails ends the start-up there; the window opens as far as it got.
@@ -320,67 +304,51 @@ bool TfrmPelorin::FormCreate()
     return true;
 }
 
+void TfrmPelorin::fillStatusBar()
+{
+    ui.sta1->setText(QStringLiteral("ID: ") + m_member.userName);
+    ui.sta2->setText(QStringLiteral("所有ポイント: ") + QString::number(FPoint) + QStringLiteral("P"));
+}
+
 void TfrmPelorin::readSettings()
 {
-    using namespace SettingsNames;
-    SettingsStore store(QString::fromLatin1(ClientSection));
+    const ClientSettings settings
+        = ClientSettings::load(SettingsStore(QString::fromLatin1(SettingsNames::ClientSection)));
+    applyBounds(settings.bounds);
+    m_member = settings.member;
+}
+
+void TfrmPelorin::applyBounds(const WindowBounds &bounds)
+{
     // The centred defaults use the designed size, since the stored size comes after.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const int top = store.readInteger(Top, screen.height() / 2 - height() / 2);
-    const int left = store.readInteger(Left, screen.width() / 2 - width() / 2);
-    move(left, top);
-    resize(store.readInteger(Width, DefaultWidth), store.readInteger(Height, DefaultHeight));
-    gUserName = store.readString(UserName);
-    gPass = store.readString(Pass);
-    gII1 = store.readString(II1);
-    gI1 = store.readString(I1);
-    gR1 = store.readString(R1);
-    gP1 = DecryptSetting(store.readString(P1), 1);
-    gII2 = store.readString(II2);
-    gI2 = store.readString(I2);
-    gR2 = store.readString(R2);
-    gP2 = DecryptSetting(store.readString(P2), 1);
-    gPatMord = store.readInteger(PatMord, DefaultPatMord);
-    if (gPatMord != 1 && gPatMord != 2)
-        gPatMord = 1;
+    move(bounds.left.value_or(screen.width() / 2 - width() / 2),
+         bounds.top.value_or(screen.height() / 2 - height() / 2));
+    resize(bounds.width, bounds.height);
 }
 
 bool TfrmPelorin::writeSettings()
 {
-    using namespace SettingsNames;
-    SettingsStore store(QString::fromLatin1(ClientSection));
-    const QRect bounds = frameGeometry();
-    store.writeInteger(Top, bounds.top());
-    store.writeInteger(Left, bounds.left());
-    store.writeInteger(Width, bounds.width());
-    store.writeInteger(Height, bounds.height());
-    store.writeString(UserName, gUserName);
-    store.writeString(Pass, gPass);
-    store.writeString(II1, gII1);
-    store.writeString(I1, gI1);
-    store.writeString(R1, gR1);
-    store.writeString(P1, EncryptSetting(gP1, 1));
-    store.writeString(II2, gII2);
-    store.writeString(I2, gI2);
-    store.writeString(R2, gR2);
-    store.writeString(P2, EncryptSetting(gP2, 1));
-    store.writeInteger(PatMord, gPatMord);
+    ClientSettings settings;
+    const QRect frame = frameGeometry();
+    settings.bounds = {frame.top(), frame.left(), frame.width(), frame.height()};
+    settings.member = m_member;
+    SettingsStore store(QString::fromLatin1(SettingsNames::ClientSection));
+    settings.save(store);
     if (store.commit())
         return true;
-    MessageDialog::show(this, MessageDialog::Type::Error,
-                        QStringLiteral("設定を保存できませんでした。\r\n\r\n")
-                            + QDir::toNativeSeparators(store.location()));
+    qCWarning(lcSettings) << "the client's settings could not be written to" << store.location();
+    MessageDialog::show(this, MessageDialog::Type::Error, Texts::settingsNotSaved(store.location()));
     return false;
 }
 
 void TfrmPelorin::Authenticate(const QString &address, const QString &password)
 {
-    AccountProtocol::AuthState state {FAuthenticated, FPoint, FXmlElement};
+    AccountProtocol::AuthState state {FAuthenticated, FPoint, {}};
     const QString message = AccountProtocol::authenticate(httpClient, address, password, state,
                                                           AccountProtocol::AuthReader::AccountAndPoints);
     FAuthenticated = state.authenticated;
     FPoint = state.point;
-    FXmlElement = state.xmlElement;
     if (!message.isEmpty())
         MessageDialog::show(this, MessageDialog::Type::Error, message);
 }
@@ -407,16 +375,19 @@ void TfrmPelorin::showEvent(QShowEvent *event)
         FormShow();
 }
 
-void TfrmPelorin::FormCloseQuery()
+bool TfrmPelorin::FormCloseQuery()
 {
+    // A failed write has told the member; closing goes on, as leaving the window open
+    // would not make the store writable.
     writeSettings();
+    return true;
 }
 
 void TfrmPelorin::closeEvent(QCloseEvent *event)
 {
     FormCloseQuery();
-    if (AdvSmoothSplashScreen1)
-        AdvSmoothSplashScreen1->hide();
+    if (ui.AdvSmoothSplashScreen1)
+        ui.AdvSmoothSplashScreen1->hide();
     event->accept();
 }
 
@@ -424,48 +395,48 @@ void TfrmPelorin::closeEvent(QCloseEvent *event)
 
 void TfrmPelorin::btnHomeClick()
 {
-    web->Navigate(Origins::get().site + QStringLiteral("/quenvel/index.php"));
+    ui.web->Navigate(ServiceUrls::home());
 }
 
 void TfrmPelorin::btnRaceClick()
 {
-    web->Navigate(Origins::get().site + QStringLiteral("/quenvel/race.php"));
+    ui.web->Navigate(ServiceUrls::races());
 }
 
 void TfrmPelorin::btnYosoClick()
 {
-    web->Navigate(Origins::get().site + QStringLiteral("/quenvel/iyosou.php"));
+    ui.web->Navigate(ServiceUrls::predictions());
 }
 
 void TfrmPelorin::btnDataClick()
 {
-    web->Navigate(Origins::get().site + QStringLiteral("/quenvel/search.php"));
+    ui.web->Navigate(ServiceUrls::dataSearch());
 }
 
 void TfrmPelorin::btnSokuhoClick()
 {
-    Platform::openUrlOutside(QUrl(Origins::get().guest + QStringLiteral("/vellguest/sokuhou/index.html")));
+    Platform::openUrlOutside(QUrl(ServiceUrls::flashResults()));
 }
 
 void TfrmPelorin::btnPrevClick()
 {
-    web->GoBack();
+    ui.web->GoBack();
 }
 
 void TfrmPelorin::btnNextClick()
 {
-    web->GoForward();
+    ui.web->GoForward();
 }
 
 void TfrmPelorin::btnStopClick()
 {
-    web->Stop();
+    ui.web->Stop();
 }
 
 void TfrmPelorin::btnReloadClick()
 {
     try {
-        web->Navigate(LastCompletedUrl);
+        ui.web->Navigate(LastCompletedUrl);
     } catch (...) {
         // Reloading is best effort: nothing to say when there is nothing to reload.
     }
@@ -473,85 +444,86 @@ void TfrmPelorin::btnReloadClick()
 
 void TfrmPelorin::btnOptionClick()
 {
-    TfrmOption dialog(this);
+    TfrmOption dialog(m_member);
     dialog.move(x() + width() / 2 - dialog.width() / 2, y() + height() / 2 - dialog.height() / 2);
-    dialog.exec();
+    const bool saved = dialog.exec() == QDialog::Accepted;
+    if (saved) {
+        const bool accountChanged = dialog.accountAccepted();
+        m_member = dialog.settings();
+        if (accountChanged)
+            ui.web->Navigate(ServiceUrls::homeForMember(m_member.userName, m_member.pass));
+    }
     // A password the server has taken is the account's password now, however the dialog
     // was left: the old one no longer logs in.
     if (!dialog.acceptedPassword().isEmpty())
-        gPass = dialog.acceptedPassword();
+        m_member.pass = dialog.acceptedPassword();
+    // The page on show is loaded again, filled with the set now in use.
+    if (saved && dialog.FChanged)
+        btnReloadClick();
 }
 
 // ---- Voting launcher and help menu ----------------------------------------------
 
-void TfrmPelorin::openVotingPage(const QString &pagePrefix)
+void TfrmPelorin::openVotingPage(ServiceUrls::VotingPage page)
 {
-    const bool second = gPatMord == 2;
-    const QString ii = second ? gII2 : gII1;
-    const QString i = second ? gI2 : gI1;
-    const QString r = second ? gR2 : gR1;
-    const QString p = second ? gP2 : gP1;
-    if (ii.isEmpty() || i.isEmpty() || r.isEmpty() || p.isEmpty()) {
-        MessageDialog::show(this, MessageDialog::Type::Information,
-                            QStringLiteral("IPAT加入者情報が正しく設定されていません\r\n"
-                                           "[登録情報]ボタンから設定を行ってください。"));
+    const CredentialSet &set = m_member.activeSet();
+    if (!set.isComplete()) {
+        MessageDialog::show(this, MessageDialog::Type::Information, Texts::votingSetIncomplete());
         return;
     }
-    Platform::openUrlOutside(QUrl(pagePrefix + EncodeCredential(ii) + QStringLiteral("&i=") + EncodeCredential(i)
-                                  + QStringLiteral("&p=") + EncodeCredential(p) + QStringLiteral("&r=")
-                                  + EncodeCredential(r)));
+    Platform::openUrlOutside(QUrl(ServiceUrls::voting(page, set)));
 }
 
 void TfrmPelorin::popTohyoNormalClick()
 {
-    openVotingPage(Origins::get().bet + QStringLiteral("/ipat/main.php?ii="));
+    openVotingPage(ServiceUrls::VotingPage::Normal);
 }
 
 void TfrmPelorin::popTohyoWin5Click()
 {
-    openVotingPage(Origins::get().bet + QStringLiteral("/ipat/win5.php?ii="));
+    openVotingPage(ServiceUrls::VotingPage::Win5);
 }
 
 void TfrmPelorin::popHelpClick()
 {
-    Platform::openUrlOutside(QUrl(Origins::get().site + QStringLiteral("/quenvel/help/top.php")));
+    Platform::openUrlOutside(QUrl(ServiceUrls::help()));
 }
 
 void TfrmPelorin::popAbountClick()
 {
-    if (!AdvSmoothSplashScreen1)
+    if (!ui.AdvSmoothSplashScreen1)
         return;
-    AdvSmoothSplashScreen1->closeWhenShown(this);
-    AdvSmoothSplashScreen1->showSplash();
+    ui.AdvSmoothSplashScreen1->closeWhenShown(this);
+    ui.AdvSmoothSplashScreen1->showSplash();
 }
 
 void TfrmPelorin::AdvSmoothSplashScreen1Click()
 {
-    AdvSmoothSplashScreen1->hideSplash();
+    ui.AdvSmoothSplashScreen1->hideSplash();
 }
 
 void TfrmPelorin::webNewCommandStateChange(int command, bool enable)
 {
     if (command == 1)
-        btnNext->setEnabled(enable);
+        ui.btnNext->setEnabled(enable);
     else if (command == 2)
-        btnPrev->setEnabled(enable);
+        ui.btnPrev->setEnabled(enable);
 }
 
 void TfrmPelorin::webProgressChange(int progress, int progressMax)
 {
     if (progress > 0) {
-        bar1->setMaximum(progressMax);
-        bar1->setValue(progress);
+        ui.bar1->setMaximum(progressMax);
+        ui.bar1->setValue(progress);
     } else {
-        bar1->setValue(0);
+        ui.bar1->setValue(0);
     }
-    bar1->repaint();
+    ui.bar1->repaint();
 }
 
 void TfrmPelorin::webStatusTextChange(const QString &text)
 {
-    sta0->setText(text);
+    ui.sta0->setText(text);
 }
 
 // ---- Page handling --------------------------------------------------------------
@@ -559,26 +531,26 @@ void TfrmPelorin::webStatusTextChange(const QString &text)
 void TfrmPelorin::webNewBeforeNavigate2(const QString &url)
 {
     const bool pageScript = url.contains(ScriptMarker);
-    btnStop->setEnabled(!pageScript);
-    btnReload->setEnabled(pageScript);
+    ui.btnStop->setEnabled(!pageScript);
+    ui.btnReload->setEnabled(pageScript);
 }
 
 void TfrmPelorin::webNewDocumentComplete(const QString &url, bool isTop)
 {
     LastCompletedUrl = url;
-    const bool second = gPatMord == 2;
-    if (!web->hasDocument() || !web->isHtmlDocument())
+    if (!ui.web->hasDocument() || !ui.web->isHtmlDocument())
         return;
     if (isTop && isCredentialPage(QUrl(url), Origins::get().site)) {
-        web->fillHiddenInputs(url,
-                              {
-                                  {QStringLiteral("ii"), EncodeCredential(second ? gII2 : gII1)},
-                                  {QStringLiteral("i"), EncodeCredential(second ? gI2 : gI1)},
-                                  {QStringLiteral("r"), EncodeCredential(second ? gR2 : gR1)},
-                                  {QStringLiteral("p"), EncodeCredential(second ? gP2 : gP1)},
-                              });
+        const CredentialSet &set = m_member.activeSet();
+        ui.web->fillHiddenInputs(url,
+                                 {
+                                     {QStringLiteral("ii"), EncodeCredential(set.inetId)},
+                                     {QStringLiteral("i"), EncodeCredential(set.subscriber)},
+                                     {QStringLiteral("r"), EncodeCredential(set.pars)},
+                                     {QStringLiteral("p"), EncodeCredential(set.pin)},
+                                 });
     }
-    btnStop->setEnabled(false);
-    btnReload->setEnabled(true);
-    web->focusPage();
+    ui.btnStop->setEnabled(false);
+    ui.btnReload->setEnabled(true);
+    ui.web->focusPage();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ClientSettings.h"
 #include "HttpClient.h"
+#include "ServiceUrls.h"
 
 #include <QString>
 #include <QWidget>
@@ -36,49 +38,50 @@ public:
 
     void Authenticate(const QString &address, const QString &password);
 
-    // The member's state, read and written by the wizard and the dialogs.
-    QString gUserName;
-    QString gPass;
-    QString gII1, gI1, gR1, gP1;
-    QString gII2, gI2, gR2, gP2;
-    int gPatMord = 1;
-    bool FAuthenticated = false;
-    int FPoint = 0;
-    QString FXmlElement;
-    QString FDataFolder;
-    QString LastCompletedUrl;
+    // The member's state: what the settings store held, as the wizard and the dialogs
+    // have changed it since. setMember replaces it as a whole.
+    const MemberSettings &member() const { return m_member; }
+    void setMember(const MemberSettings &member) { m_member = member; }
+    bool authenticated() const { return FAuthenticated; }
+    int point() const { return FPoint; }
+    const QString &lastCompletedUrl() const { return LastCompletedUrl; }
 
-    // Components, named as the window's design names them.
-    BrowserView *web = nullptr;
-    ImageButton *btnPrev = nullptr;
-    ImageButton *btnNext = nullptr;
-    ImageButton *btnStop = nullptr;
-    ImageButton *btnReload = nullptr;
-    ImageButton *btnHome = nullptr;
-    ImageButton *btnRace = nullptr;
-    ImageButton *btnYoso = nullptr;
-    ImageButton *btnTohyo = nullptr;
-    ImageButton *btnData = nullptr;
-    ImageButton *btnSokuho = nullptr;
-    ImageButton *btnOption = nullptr;
-    ImageButton *btnHelp = nullptr;
-    QLabel *sta0 = nullptr;
-    QProgressBar *bar1 = nullptr;
-    QLabel *sta1 = nullptr;
-    QLabel *sta2 = nullptr;
-    QMenu *spSkinPopupMenu1 = nullptr; // help
-    QAction *popHelp = nullptr;
-    QAction *popAbount = nullptr;
-    QMenu *spSkinPopupMenu2 = nullptr; // voting
-    QAction *popTohyoNormal = nullptr;
-    QAction *popTohyoWin5 = nullptr;
-    SplashScreen *AdvSmoothSplashScreen1 = nullptr;
-    SkinFrame *spDynamicSkinForm1 = nullptr;
-    HttpClient httpClient;
+    // The window's parts, named as its design names them; tests and the screenshot tool
+    // reach them here.
+    struct Components
+    {
+        BrowserView *web = nullptr;
+        ImageButton *btnPrev = nullptr;
+        ImageButton *btnNext = nullptr;
+        ImageButton *btnStop = nullptr;
+        ImageButton *btnReload = nullptr;
+        ImageButton *btnHome = nullptr;
+        ImageButton *btnRace = nullptr;
+        ImageButton *btnYoso = nullptr;
+        ImageButton *btnTohyo = nullptr;
+        ImageButton *btnData = nullptr;
+        ImageButton *btnSokuho = nullptr;
+        ImageButton *btnOption = nullptr;
+        ImageButton *btnHelp = nullptr;
+        QLabel *sta0 = nullptr;
+        QProgressBar *bar1 = nullptr;
+        QLabel *sta1 = nullptr;
+        QLabel *sta2 = nullptr;
+        QMenu *spSkinPopupMenu1 = nullptr; // help
+        QAction *popHelp = nullptr;
+        QAction *popAbount = nullptr;
+        QMenu *spSkinPopupMenu2 = nullptr; // voting
+        QAction *popTohyoNormal = nullptr;
+        QAction *popTohyoWin5 = nullptr;
+        SplashScreen *AdvSmoothSplashScreen1 = nullptr;
+        SkinFrame *spDynamicSkinForm1 = nullptr;
+    };
+    const Components &components() const { return ui; }
 
     // Handlers.
     void FormShow();
-    void FormCloseQuery();
+    // Writes the settings; the main window may always close.
+    bool FormCloseQuery();
     void btnHomeClick();
     void btnRaceClick();
     void btnYosoClick();
@@ -113,9 +116,16 @@ private:
     QWidget *buildToolBar();
     QWidget *buildStatusBar();
     void readSettings();
+    void applyBounds(const WindowBounds &bounds);
+    void fillStatusBar();
     void openMenuAt(QMenu *menu, QWidget *button);
-    void openVotingPage(const QString &pagePrefix);
-};
+    void openVotingPage(ServiceUrls::VotingPage page);
 
-// The main window while the program runs (as the design's global of the same name).
-extern TfrmPelorin *frmPelorin;
+    Components ui;
+    HttpClient httpClient;
+    MemberSettings m_member;
+    bool FAuthenticated = false;
+    int FPoint = 0;
+    QString FXmlElement; // the element the account reply is at, while it is read
+    QString LastCompletedUrl;
+};

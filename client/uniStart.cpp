@@ -6,7 +6,6 @@
 #include "LatinEdit.h"
 #include "MessageDialog.h"
 #include "SkinFrame.h"
-#include "uniPelorin.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,9 +33,8 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-TfrmStart::TfrmStart(TfrmPelorin *mainWindow)
-    : QDialog(nullptr)
-    , m_main(mainWindow)
+TfrmStart::TfrmStart(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmStart"));
     setWindowTitle(QStringLiteral("FalvanePelorinクエンベルキットの初期設定"));
@@ -183,11 +181,22 @@ TfrmStart::~TfrmStart()
         frmStart = nullptr;
 }
 
-void TfrmStart::FormCreate()
+bool TfrmStart::FormCreate()
 {
     FPage = 0;
     FNewAccount = false;
     showOnly(Panel1);
+    return true;
+}
+
+void TfrmStart::Authenticate(const QString &address, const QString &password)
+{
+    AccountProtocol::AuthState state;
+    const QString message
+        = AccountProtocol::authenticate(httpClient, address, password, state, AccountProtocol::AuthReader::AccountOnly);
+    FAuthenticated = state.authenticated;
+    if (!message.isEmpty())
+        MessageDialog::show(this, MessageDialog::Type::Error, message);
 }
 
 void TfrmStart::showOnly(QWidget *page)
@@ -334,9 +343,9 @@ void TfrmStart::btnNextClick(QObject *sender)
                     btnBack->setEnabled(true);
                     btnNext->setEnabled(true);
                 });
-                m_main->Authenticate(txtMail->text(), txtPass->text());
+                Authenticate(txtMail->text(), txtPass->text());
             }
-            if (m_main->FAuthenticated) {
+            if (FAuthenticated) {
                 FPage = 2;
                 btnNextClick(btnNext); // on to the done page, as Next would
             } else {
@@ -356,8 +365,8 @@ void TfrmStart::btnNextClick(QObject *sender)
         btnNext->setFocus();
         break;
     case 4:
-        m_main->gUserName = txtMail->text();
-        m_main->gPass = txtPass->text();
+        m_userName = txtMail->text();
+        m_password = txtPass->text();
         close();
         break;
     default:
@@ -382,7 +391,7 @@ void TfrmStart::lblReissueClick()
 
 bool TfrmStart::FormCloseQuery()
 {
-    if (!m_main->gUserName.isEmpty() && !m_main->gPass.isEmpty())
+    if (hasAccount())
         return true;
     return MessageDialog::show(this, MessageDialog::Type::Information,
                                QStringLiteral("まだメールアドレスとパスワードの設定が完了していません。"

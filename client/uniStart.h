@@ -10,7 +10,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
-class TfrmPelorin;
 
 // The first-run wizard: signs in an account made earlier, or creates one (the server
 // mails its password), and hands address and password to the main window. It stores
@@ -22,10 +21,10 @@ class TfrmStart : public QDialog
 public:
     static constexpr QSize DesignClientSize {553, 310};
 
-    explicit TfrmStart(TfrmPelorin *mainWindow);
+    explicit TfrmStart(QWidget *parent = nullptr);
     ~TfrmStart() override;
 
-    void FormCreate();
+    bool FormCreate();
     // Both buttons: Next steps forward, Back steps back.
     void btnNextClick(QObject *sender);
     void txtMailChange();
@@ -33,13 +32,22 @@ public:
     // True when the wizard may close.
     bool FormCloseQuery();
 
+    // The account the wizard ends with; empty until it is finished.
+    bool hasAccount() const { return !m_userName.isEmpty() && !m_password.isEmpty(); }
+    const QString &userName() const { return m_userName; }
+    const QString &password() const { return m_password; }
+
     static bool CheckMailAddress(const QString &text);
     static bool IsMailChars(const QByteArray &text);
 
     QString SendSignUp(const QString &address, bool wantsNotices);
     QString SendReminder(const QString &address);
 
+    // Signs in with the account on the account page; FAuthenticated holds the outcome.
+    void Authenticate(const QString &address, const QString &password);
+
     int FPage = 0;
+    bool FAuthenticated = false;
     bool FNewAccount = false;
 
     QWidget *Panel1; // question page
@@ -78,7 +86,8 @@ private:
     void showOnly(QWidget *page);
     void showStatus(const QString &text);
 
-    TfrmPelorin *m_main;
+    QString m_userName;
+    QString m_password;
     bool m_closeApproved = false;
 };
 

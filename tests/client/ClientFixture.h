@@ -9,6 +9,14 @@
 #include <map>
 #include <mutex>
 
+// Changes the main window's member state the way the dialogs do: on a copy handed back.
+template<typename Window, typename Change> void changeMember(Window &window, Change change)
+{
+    auto member = window.member();
+    change(member);
+    window.setMember(member);
+}
+
 // What the client's form tests share: a loopback account server whose answer each test
 // sets, a loopback site that records every page asked of it, and the messages the user
 // would have read (answered with `answer`).

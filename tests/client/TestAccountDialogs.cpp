@@ -54,15 +54,18 @@ void TestAccountDialogs::init()
 {
     m_fixture = std::make_unique<ClientFixture>();
     m_main = std::make_unique<TfrmPelorin>();
-    m_main->gUserName = QStringLiteral("taro@example.jp");
-    m_main->gPass = QStringLiteral("1111");
-    m_main->gII1 = QStringLiteral("A1");
-    m_main->gI1 = QStringLiteral("12345678");
-    m_main->gP1 = QStringLiteral("1234");
-    m_main->gR1 = QStringLiteral("5678");
-    m_main->gPatMord = 1;
+    changeMember(*m_main, [&](MemberSettings &m) {
+        m.userName = QStringLiteral("taro@example.jp");
+        m.pass = QStringLiteral("1111");
+        m.set1.inetId = QStringLiteral("A1");
+        m.set1.subscriber = QStringLiteral("12345678");
+        m.set1.pin = QStringLiteral("1234");
+        m.set1.pars = QStringLiteral("5678");
+        m.patMord = 1;
+    });
     m_lastPage = m_fixture->siteOrigin() + QStringLiteral("/quenvel/yosou.php?race=1");
-    m_main->LastCompletedUrl = m_lastPage;
+    // Reload goes where the last page completed.
+    m_main->webNewDocumentComplete(m_lastPage, true);
 }
 
 void TestAccountDialogs::cleanup()
@@ -97,8 +100,8 @@ void TestAccountDialogs::changePassword(TfrmOption *dialog, const QString &newPa
 
 void TestAccountDialogs::filledFromTheMainWindow()
 {
-    m_main->gPatMord = 2;
-    TfrmOption dialog(m_main.get());
+    changeMember(*m_main, [&](MemberSettings &m) { m.patMord = 2; });
+    TfrmOption dialog(m_main->member());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("FalvanePelorin クエンベルキット - 登録情報"));
     QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("clientArea"))->size(), QSize(449, 565));
     QCOMPARE(dialog.txt1->text(), QStringLiteral("taro@example.jp"));
@@ -167,10 +170,11 @@ void TestAccountDialogs::okOutcomes()
     m_main->btnOptionClick();
     QVERIFY(!frmOption);
 
-    QCOMPARE(m_main->gPass, pass);
-    QCOMPARE(m_main->gPatMord, patMord);
-    QCOMPARE(m_main->gI1, QStringLiteral("12345678"));
-    QCOMPARE(m_main->gII1, visit.endsWith(QLatin1String("+credential")) ? QStringLiteral("B2") : QStringLiteral("A1"));
+    QCOMPARE(m_main->member().pass, pass);
+    QCOMPARE(m_main->member().patMord, patMord);
+    QCOMPARE(m_main->member().set1.subscriber, QStringLiteral("12345678"));
+    QCOMPARE(m_main->member().set1.inetId,
+             visit.endsWith(QLatin1String("+credential")) ? QStringLiteral("B2") : QStringLiteral("A1"));
     QCOMPARE(m_fixture->messages.size(), messages);
     if (messages) {
         QCOMPARE(m_fixture->messages.first().text,
@@ -213,9 +217,9 @@ void TestAccountDialogs::changedPasswordSurvivesAnyClose()
     });
     m_main->btnOptionClick();
     // The server has the new password: it is the account's password now.
-    QCOMPARE(m_main->gPass, QStringLiteral("3333"));
+    QCOMPARE(m_main->member().pass, QStringLiteral("3333"));
     // Everything else of the visit is discarded, and nothing was asked of the server again.
-    QCOMPARE(m_main->gII1, QStringLiteral("A1"));
+    QCOMPARE(m_main->member().set1.inetId, QStringLiteral("A1"));
     QCOMPARE(m_fixture->accountRequests().size(), 1);
     QVERIFY(m_fixture->messages.isEmpty());
 }
@@ -237,8 +241,9 @@ void TestAccountDialogs::changeAnswered()
     QFETCH(QByteArray, reply);
     QFETCH(QString, message);
     m_fixture->answerScript("change_pass", status, reply.toStdString());
-    TfrmOption dialog(m_main.get());
-    TfrmChangePass change(&dialog);
+    TfrmOption dialog(m_main->member());
+    TfrmChangePass change(dialog.txt1->text());
+    connect(&change, &TfrmChangePass::passwordChanged, &dialog, &TfrmOption::passwordChangedOnServer);
     change.show();
     change.txtPass2->setText(QStringLiteral("9999"));
     change.btnChangeClick();
@@ -256,8 +261,9 @@ void TestAccountDialogs::changeAnswered()
 
 void TestAccountDialogs::changeButtonRule()
 {
-    TfrmOption dialog(m_main.get());
-    TfrmChangePass change(&dialog);
+    TfrmOption dialog(m_main->member());
+    TfrmChangePass change(dialog.txt1->text());
+    connect(&change, &TfrmChangePass::passwordChanged, &dialog, &TfrmOption::passwordChangedOnServer);
     change.show();
     QVERIFY(QTest::qWaitForWindowActive(&change));
     QCOMPARE(change.windowTitle(), QStringLiteral("パスワードの変更"));

@@ -51,14 +51,16 @@ void TestLaunchers::init()
     m_fixture = std::make_unique<ClientFixture>();
     m_outside = std::make_unique<UrlCatcher>();
     m_main = std::make_unique<TfrmPelorin>();
-    m_main->gII1 = QStringLiteral("AB12");
-    m_main->gI1 = QStringLiteral("12345678");
-    m_main->gR1 = QStringLiteral("5678");
-    m_main->gP1 = QStringLiteral("1234");
-    m_main->gII2 = QStringLiteral(" ");
-    m_main->gI2 = QStringLiteral("競馬");
-    m_main->gR2 = QStringLiteral("r2");
-    m_main->gP2 = QStringLiteral("0000");
+    changeMember(*m_main, [&](MemberSettings &m) {
+        m.set1.inetId = QStringLiteral("AB12");
+        m.set1.subscriber = QStringLiteral("12345678");
+        m.set1.pars = QStringLiteral("5678");
+        m.set1.pin = QStringLiteral("1234");
+        m.set2.inetId = QStringLiteral(" ");
+        m.set2.subscriber = QStringLiteral("競馬");
+        m.set2.pars = QStringLiteral("r2");
+        m.set2.pin = QStringLiteral("0000");
+    });
 }
 
 void TestLaunchers::cleanup()
@@ -88,7 +90,7 @@ void TestLaunchers::votingPages()
     QFETCH(int, patMord);
     QFETCH(bool, win5);
     QFETCH(QString, query);
-    m_main->gPatMord = patMord;
+    changeMember(*m_main, [&](MemberSettings &m) { m.patMord = patMord; });
     if (win5)
         m_main->popTohyoWin5Click();
     else
@@ -97,7 +99,7 @@ void TestLaunchers::votingPages()
     const QString page = win5 ? QStringLiteral("/ipat/win5.php?") : QStringLiteral("/ipat/main.php?");
     QCOMPARE(m_outside->opened.first().toString(QUrl::FullyEncoded), Origins::get().bet + page + query);
     QVERIFY(m_fixture->messages.isEmpty());
-    QVERIFY(m_main->LastCompletedUrl.isEmpty());
+    QVERIFY(m_main->lastCompletedUrl().isEmpty());
     QVERIFY(m_fixture->pages().isEmpty());
 }
 
@@ -114,11 +116,13 @@ void TestLaunchers::incompleteSet()
 {
     QFETCH(int, patMord);
     QFETCH(QString, emptied);
-    m_main->gPatMord = patMord;
-    const QHash<QString, QString *> fields = {{QStringLiteral("gR2"), &m_main->gR2},
-                                              {QStringLiteral("gP1"), &m_main->gP1},
-                                              {QStringLiteral("gII1"), &m_main->gII1}};
-    fields.value(emptied)->clear();
+    changeMember(*m_main, [&](MemberSettings &m) { m.patMord = patMord; });
+    changeMember(*m_main, [&](MemberSettings &m) {
+        const QHash<QString, QString *> fields = {{QStringLiteral("gR2"), &m.set2.pars},
+                                                  {QStringLiteral("gP1"), &m.set1.pin},
+                                                  {QStringLiteral("gII1"), &m.set1.inetId}};
+        fields.value(emptied)->clear();
+    });
     m_main->popTohyoNormalClick();
     m_main->popTohyoWin5Click();
     QVERIFY(m_outside->opened.isEmpty());
@@ -130,11 +134,11 @@ void TestLaunchers::incompleteSet()
 
 void TestLaunchers::menus()
 {
-    const QList<QAction *> voting = m_main->spSkinPopupMenu2->actions();
+    const QList<QAction *> voting = m_main->components().spSkinPopupMenu2->actions();
     QCOMPARE(voting.size(), 2);
     QCOMPARE(voting.at(0)->text(), QStringLiteral("通常投票"));
     QCOMPARE(voting.at(1)->text(), QStringLiteral("WIN5投票"));
-    const QList<QAction *> help = m_main->spSkinPopupMenu1->actions();
+    const QList<QAction *> help = m_main->components().spSkinPopupMenu1->actions();
     QCOMPARE(help.size(), 2);
     QCOMPARE(help.at(0)->text(), QStringLiteral("ヘルプを表示"));
     QVERIFY(!help.at(0)->icon().isNull());
@@ -144,44 +148,47 @@ void TestLaunchers::menus()
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     QTimer::singleShot(300, this, [this] {
-        QVERIFY(m_main->spSkinPopupMenu2->isVisible());
-        const QPoint below = m_main->btnTohyo->mapToGlobal(QPoint(0, m_main->btnTohyo->height()));
-        QCOMPARE(m_main->spSkinPopupMenu2->pos(), below);
-        m_main->popTohyoNormal->trigger();
-        m_main->spSkinPopupMenu2->close();
+        QVERIFY(m_main->components().spSkinPopupMenu2->isVisible());
+        const QPoint below
+            = m_main->components().btnTohyo->mapToGlobal(QPoint(0, m_main->components().btnTohyo->height()));
+        QCOMPARE(m_main->components().spSkinPopupMenu2->pos(), below);
+        m_main->components().popTohyoNormal->trigger();
+        m_main->components().spSkinPopupMenu2->close();
     });
-    QTest::mousePress(m_main->btnTohyo, Qt::LeftButton);
+    QTest::mousePress(m_main->components().btnTohyo, Qt::LeftButton);
     QCOMPARE(m_outside->opened.size(), 1);
 }
 
 void TestLaunchers::help()
 {
-    m_main->LastCompletedUrl = QStringLiteral("kept");
-    m_main->popHelp->trigger();
+    m_main->webNewDocumentComplete(QStringLiteral("kept"), true);
+    m_main->components().popHelp->trigger();
     QCOMPARE(m_outside->opened, QList<QUrl> {QUrl(Origins::get().site + QStringLiteral("/quenvel/help/top.php"))});
-    QCOMPARE(m_main->LastCompletedUrl, QStringLiteral("kept"));
+    QCOMPARE(m_main->lastCompletedUrl(), QStringLiteral("kept"));
 }
 
 void TestLaunchers::versionWindow()
 {
     m_fixture->answerAccount(200, "<r><isAuthenticated>true</isAuthenticated></r>");
-    m_main->gUserName = QStringLiteral("u@x.jp");
-    m_main->gPass = QStringLiteral("pw");
+    changeMember(*m_main, [&](MemberSettings &m) {
+        m.userName = QStringLiteral("u@x.jp");
+        m.pass = QStringLiteral("pw");
+    });
     {
         // The start-up shows the splash once; it closes as the window shows.
         SettingsStore store(QStringLiteral("frmPelorin"));
-        store.writeString(SettingsNames::UserName, m_main->gUserName);
-        store.writeString(SettingsNames::Pass, m_main->gPass);
+        store.writeString(SettingsNames::UserName, m_main->member().userName);
+        store.writeString(SettingsNames::Pass, m_main->member().pass);
         QVERIFY(store.commit());
     }
     QVERIFY(m_main->FormCreate());
-    SplashScreen *splash = m_main->AdvSmoothSplashScreen1;
+    SplashScreen *splash = m_main->components().AdvSmoothSplashScreen1;
     QSignalSpy closed(splash, &SplashScreen::closed);
     m_main->show();
     QVERIFY(closed.wait(3000));
 
-    m_main->popAbount->trigger();
-    m_main->popAbount->trigger(); // twice: still one splash
+    m_main->components().popAbount->trigger();
+    m_main->components().popAbount->trigger(); // twice: still one splash
     QVERIFY(splash->isShowing());
     QCOMPARE(splash->versionText(), QStringLiteral("Version 1.1.0.9"));
     QTest::qWait(500);

@@ -79,14 +79,16 @@ void TestPageHandling::init()
     m_fixture->sitePage("/frame.php",
                         "<html><body><iframe src=\"/quenvel/yosou.php?in=frame\"></iframe></body></html>");
     m_main = std::make_unique<TfrmPelorin>();
-    m_main->gII1 = QStringLiteral("A1");
-    m_main->gI1 = QStringLiteral("12345678");
-    m_main->gR1 = QStringLiteral("5678");
-    m_main->gP1 = QStringLiteral("1234");
-    m_main->gII2 = QStringLiteral("ｲ 2");
-    m_main->gI2 = QString();
-    m_main->gR2 = QStringLiteral("r");
-    m_main->gP2 = QStringLiteral("暗証");
+    changeMember(*m_main, [&](MemberSettings &m) {
+        m.set1.inetId = QStringLiteral("A1");
+        m.set1.subscriber = QStringLiteral("12345678");
+        m.set1.pars = QStringLiteral("5678");
+        m.set1.pin = QStringLiteral("1234");
+        m.set2.inetId = QStringLiteral("ｲ 2");
+        m.set2.subscriber = QString();
+        m.set2.pars = QStringLiteral("r");
+        m.set2.pin = QStringLiteral("暗証");
+    });
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     m_main->activateWindow();
@@ -103,7 +105,7 @@ QVariant TestPageHandling::inPage(const QString &script)
 {
     QVariant result;
     bool done = false;
-    m_main->web->page()->runJavaScript(script, [&](const QVariant &value) {
+    m_main->components().web->page()->runJavaScript(script, [&](const QVariant &value) {
         result = value;
         done = true;
     });
@@ -120,10 +122,10 @@ QString TestPageHandling::fields()
 
 void TestPageHandling::open(const QString &path)
 {
-    QSignalSpy complete(m_main->web, &BrowserView::documentComplete);
+    QSignalSpy complete(m_main->components().web, &BrowserView::documentComplete);
     const QString url = m_fixture->siteOrigin() + path;
-    m_main->web->Navigate(url);
-    QTRY_VERIFY_WITH_TIMEOUT(m_main->LastCompletedUrl == url && !complete.isEmpty(), 20000);
+    m_main->components().web->Navigate(url);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->lastCompletedUrl() == url && !complete.isEmpty(), 20000);
 }
 
 void TestPageHandling::fillsTheChosenSet_data()
@@ -142,19 +144,19 @@ void TestPageHandling::fillsTheChosenSet()
     QFETCH(QString, path);
     QFETCH(int, patMord);
     QFETCH(bool, second);
-    m_main->gPatMord = patMord;
+    changeMember(*m_main, [&](MemberSettings &m) { m.patMord = patMord; });
     open(path);
-    const TfrmPelorin &m = *m_main;
-    const QString ii = EncodeCredential(second ? m.gII2 : m.gII1);
-    const QString i = EncodeCredential(second ? m.gI2 : m.gI1);
-    const QString r = EncodeCredential(second ? m.gR2 : m.gR1);
-    const QString p = EncodeCredential(second ? m.gP2 : m.gP1);
+    const CredentialSet &set = second ? m_main->member().set2 : m_main->member().set1;
+    const QString ii = EncodeCredential(set.inetId);
+    const QString i = EncodeCredential(set.subscriber);
+    const QString r = EncodeCredential(set.pars);
+    const QString p = EncodeCredential(set.pin);
     const QString expected
         = QStringList {ii, i, r, p, p, QStringLiteral("keep"), QStringLiteral("keep"), QStringLiteral("keep")}.join(
             QLatin1Char('|'));
     QTRY_COMPARE_WITH_TIMEOUT(fields(), expected, 10000);
-    QVERIFY(!m_main->btnStop->isEnabled());
-    QVERIFY(m_main->btnReload->isEnabled());
+    QVERIFY(!m_main->components().btnStop->isEnabled());
+    QVERIFY(m_main->components().btnReload->isEnabled());
     QTRY_VERIFY(inPage(QStringLiteral("document.hasFocus()")).toBool());
 }
 
@@ -172,15 +174,15 @@ void TestPageHandling::leavesOtherPagesAlone()
     open(path);
     QTest::qWait(300);
     QCOMPARE(fields(), QStringLiteral("|||||keep|keep|keep"));
-    QVERIFY(!m_main->btnStop->isEnabled());
-    QVERIFY(m_main->btnReload->isEnabled());
+    QVERIFY(!m_main->components().btnStop->isEnabled());
+    QVERIFY(m_main->components().btnReload->isEnabled());
 }
 
 void TestPageHandling::credentialPageInAFrame()
 {
     QStringList completedWhileLoading;
-    connect(m_main->web, &BrowserView::documentComplete, this,
-            [&](const QString &, bool) { completedWhileLoading << m_main->LastCompletedUrl; });
+    connect(m_main->components().web, &BrowserView::documentComplete, this,
+            [&](const QString &, bool) { completedWhileLoading << m_main->lastCompletedUrl(); });
     open(QStringLiteral("/frame.php"));
     // The frame's completion set the address (before the top's did), the buttons and focus.
     QCOMPARE(completedWhileLoading.first(), m_fixture->siteOrigin() + QStringLiteral("/quenvel/yosou.php?in=frame"));
@@ -189,15 +191,15 @@ void TestPageHandling::credentialPageInAFrame()
                                    ".map(e => e.value).join('|')"))
                  .toString(),
              QStringLiteral("|||||keep|keep|keep"));
-    QVERIFY(!m_main->btnStop->isEnabled());
-    QVERIFY(m_main->btnReload->isEnabled());
+    QVERIFY(!m_main->components().btnStop->isEnabled());
+    QVERIFY(m_main->components().btnReload->isEnabled());
 }
 
 void TestPageHandling::refillAfterReloadWithNewValues()
 {
     open(QStringLiteral("/quenvel/yosou.php?race=1"));
     QTRY_VERIFY(fields().startsWith(EncodeCredential(QStringLiteral("A1"))));
-    m_main->gII1 = QStringLiteral("B2");
+    changeMember(*m_main, [&](MemberSettings &m) { m.set1.inetId = QStringLiteral("B2"); });
     m_main->btnReloadClick();
     QTRY_VERIFY_WITH_TIMEOUT(fields().startsWith(EncodeCredential(QStringLiteral("B2")) + QLatin1Char('|')), 10000);
 }
@@ -205,40 +207,40 @@ void TestPageHandling::refillAfterReloadWithNewValues()
 void TestPageHandling::markerLinkTurnsTheButtons()
 {
     open(QStringLiteral("/quenvel/yosou.php"));
-    m_main->btnStop->setEnabled(true);
-    m_main->btnReload->setEnabled(false);
+    m_main->components().btnStop->setEnabled(true);
+    m_main->components().btnReload->setEnabled(false);
     inPage(QStringLiteral("document.getElementById('marker').click()"));
-    QTRY_VERIFY(m_main->btnReload->isEnabled());
-    QVERIFY(!m_main->btnStop->isEnabled());
+    QTRY_VERIFY(m_main->components().btnReload->isEnabled());
+    QVERIFY(!m_main->components().btnStop->isEnabled());
     QCOMPARE(inPage(QStringLiteral("window.called")).toInt(), 1);
 
     // Any other navigation turns them the other way.
     m_main->webNewBeforeNavigate2(m_fixture->siteOrigin() + QStringLiteral("/quenvel/race.php"));
-    QVERIFY(m_main->btnStop->isEnabled());
-    QVERIFY(!m_main->btnReload->isEnabled());
+    QVERIFY(m_main->components().btnStop->isEnabled());
+    QVERIFY(!m_main->components().btnReload->isEnabled());
 }
 
 void TestPageHandling::historyButtons()
 {
     const QString first = m_fixture->siteOrigin() + QStringLiteral("/quenvel/yosou.php");
     const QString second = m_fixture->siteOrigin() + QStringLiteral("/quenvel/race.php");
-    QVERIFY(!m_main->btnPrev->isEnabled());
-    QVERIFY(!m_main->btnNext->isEnabled());
+    QVERIFY(!m_main->components().btnPrev->isEnabled());
+    QVERIFY(!m_main->components().btnNext->isEnabled());
     open(QStringLiteral("/quenvel/yosou.php"));
-    QVERIFY(!m_main->btnPrev->isEnabled());
+    QVERIFY(!m_main->components().btnPrev->isEnabled());
     inPage(QStringLiteral("document.getElementById('next').click()"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->LastCompletedUrl, second, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_main->btnPrev->isEnabled(), 30000);
-    QVERIFY(!m_main->btnNext->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->lastCompletedUrl(), second, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->components().btnPrev->isEnabled(), 30000);
+    QVERIFY(!m_main->components().btnNext->isEnabled());
     // Each step once the page before it has loaded, as a member clicks.
-    QTest::mouseClick(m_main->btnPrev, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->LastCompletedUrl, first, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_main->btnNext->isEnabled(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->btnPrev->isEnabled(), 30000);
-    QTest::mouseClick(m_main->btnNext, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->LastCompletedUrl, second, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->btnNext->isEnabled(), 30000);
-    QVERIFY(m_main->btnPrev->isEnabled());
+    QTest::mouseClick(m_main->components().btnPrev, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->lastCompletedUrl(), first, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->components().btnNext->isEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->components().btnPrev->isEnabled(), 30000);
+    QTest::mouseClick(m_main->components().btnNext, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->lastCompletedUrl(), second, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->components().btnNext->isEnabled(), 30000);
+    QVERIFY(m_main->components().btnPrev->isEnabled());
     QVERIFY(m_fixture->messages.isEmpty());
 }
 
@@ -246,16 +248,16 @@ void TestPageHandling::keys()
 {
     open(QStringLiteral("/quenvel/yosou.php"));
     inPage(QStringLiteral("document.getElementById('next').click()"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_main->btnPrev->isEnabled(), 10000);
-    QWidget *page = m_main->web->focusProxy();
+    QTRY_VERIFY_WITH_TIMEOUT(m_main->components().btnPrev->isEnabled(), 10000);
+    QWidget *page = m_main->components().web->focusProxy();
     QVERIFY(page);
     const QString first = m_fixture->siteOrigin() + QStringLiteral("/quenvel/yosou.php");
     const QString second = m_fixture->siteOrigin() + QStringLiteral("/quenvel/race.php");
-    QTRY_COMPARE(m_main->LastCompletedUrl, second);
+    QTRY_COMPARE(m_main->lastCompletedUrl(), second);
     QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->LastCompletedUrl, first, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->lastCompletedUrl(), first, 10000);
     QTest::keyClick(page, Qt::Key_Right, Qt::AltModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(m_main->LastCompletedUrl, second, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->lastCompletedUrl(), second, 10000);
     const QString race = QStringLiteral("/quenvel/race.php");
     const qsizetype asked = m_fixture->pages().count(race);
     QTest::keyClick(page, Qt::Key_F5);
@@ -265,40 +267,40 @@ void TestPageHandling::keys()
 void TestPageHandling::gauge()
 {
     m_main->webProgressChange(50, 200);
-    QCOMPARE(m_main->bar1->maximum(), 200);
-    QCOMPARE(m_main->bar1->value(), 50);
+    QCOMPARE(m_main->components().bar1->maximum(), 200);
+    QCOMPARE(m_main->components().bar1->value(), 50);
     m_main->webProgressChange(-1, 100);
-    QCOMPARE(m_main->bar1->value(), 0);
-    QCOMPARE(m_main->bar1->maximum(), 200);
+    QCOMPARE(m_main->components().bar1->value(), 0);
+    QCOMPARE(m_main->components().bar1->maximum(), 200);
     m_main->webStatusTextChange(QStringLiteral("http://example.jp/ページ"));
-    QCOMPARE(m_main->sta0->text(), QStringLiteral("http://example.jp/ページ"));
+    QCOMPARE(m_main->components().sta0->text(), QStringLiteral("http://example.jp/ページ"));
 }
 
 void TestPageHandling::toolbarPages()
 {
     UrlCatcher outside;
     const QList<std::pair<ImageButton *, QString>> buttons = {
-        {m_main->btnHome, QStringLiteral("/quenvel/index.php")},
-        {m_main->btnRace, QStringLiteral("/quenvel/race.php")},
-        {m_main->btnYoso, QStringLiteral("/quenvel/iyosou.php")},
-        {m_main->btnData, QStringLiteral("/quenvel/search.php")},
+        {m_main->components().btnHome, QStringLiteral("/quenvel/index.php")},
+        {m_main->components().btnRace, QStringLiteral("/quenvel/race.php")},
+        {m_main->components().btnYoso, QStringLiteral("/quenvel/iyosou.php")},
+        {m_main->components().btnData, QStringLiteral("/quenvel/search.php")},
     };
     for (const auto &[button, path] : buttons) {
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_main->LastCompletedUrl, m_fixture->siteOrigin() + path, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_main->lastCompletedUrl(), m_fixture->siteOrigin() + path, 20000);
     }
     QCOMPARE(m_fixture->pages().first(), QStringLiteral("/quenvel/index.php"));
-    const QString before = m_main->LastCompletedUrl;
-    QTest::mouseClick(m_main->btnSokuho, Qt::LeftButton);
+    const QString before = m_main->lastCompletedUrl();
+    QTest::mouseClick(m_main->components().btnSokuho, Qt::LeftButton);
     QCOMPARE(outside.opened,
              QList<QUrl> {QUrl(Origins::get().guest + QStringLiteral("/vellguest/sokuhou/index.html"))});
     QTest::qWait(200);
-    QCOMPARE(m_main->LastCompletedUrl, before);
+    QCOMPARE(m_main->lastCompletedUrl(), before);
 }
 
 void TestPageHandling::reloadWithoutAPage()
 {
-    QVERIFY(m_main->LastCompletedUrl.isEmpty());
+    QVERIFY(m_main->lastCompletedUrl().isEmpty());
     m_main->btnReloadClick();
     QTest::qWait(200);
     QVERIFY(m_fixture->messages.isEmpty());

@@ -144,16 +144,16 @@ void TestStartup::logIn()
         QCOMPARE(m_fixture->accountRequests(), QStringList {QStringLiteral("/_pelorin/auth.php?m=a+b c@x.jp&p=pw12")});
 
     if (loggedIn) {
-        QCOMPARE(form.sta1->text(), QStringLiteral("ID: a+b c@x.jp"));
-        QCOMPARE(form.sta2->text(),
+        QCOMPARE(form.components().sta1->text(), QStringLiteral("ID: a+b c@x.jp"));
+        QCOMPARE(form.components().sta2->text(),
                  status == 200 && reply == Accepted ? QStringLiteral("所有ポイント: 120P")
                                                     : QStringLiteral("所有ポイント: 7P"));
         QTRY_COMPARE_WITH_TIMEOUT(m_fixture->pages().value(0),
                                   QStringLiteral("/quenvel/index.php?m=a%2Bb+c@x.jp&p=pw12&v=1.1.0.9&t=1"), 20000);
     } else {
-        QCOMPARE(form.sta1->text(), QString());
-        QCOMPARE(form.sta2->text(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(form.LastCompletedUrl, QStringLiteral("about:blank"), 20000);
+        QCOMPARE(form.components().sta1->text(), QString());
+        QCOMPARE(form.components().sta2->text(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(form.lastCompletedUrl(), QStringLiteral("about:blank"), 20000);
         QCOMPARE(m_fixture->pages(), QStringList());
     }
 }
@@ -195,7 +195,7 @@ void TestStartup::completedWizardLogsInAgain()
     });
     TfrmPelorin form;
     QVERIFY(form.FormCreate());
-    QCOMPARE(form.gUserName, QStringLiteral("u@x.jp"));
+    QCOMPARE(form.member().userName, QStringLiteral("u@x.jp"));
     // Checked by the wizard, then once more by the start-up.
     QCOMPARE(m_fixture->accountRequests(), QStringList(2, QStringLiteral("/_pelorin/auth.php?m=u@x.jp&p=1234")));
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture->pages().value(0),
@@ -227,9 +227,9 @@ void TestStartup::settingsApplied()
     QVERIFY(form.FormCreate());
     QCOMPARE(form.pos(), QPoint(33, -8));
     QCOMPARE(form.size(), QSize(800, 760));
-    QCOMPARE(form.gP1, QStringLiteral("1234"));
-    QCOMPARE(form.gPatMord, 1);
-    QCOMPARE(form.gII2, QString());
+    QCOMPARE(form.member().set1.pin, QStringLiteral("1234"));
+    QCOMPARE(form.member().patMord, 1);
+    QCOMPARE(form.member().set2.inetId, QString());
 }
 
 void TestStartup::closeWritesEveryValue()
@@ -241,10 +241,12 @@ void TestStartup::closeWritesEveryValue()
         QVERIFY(form.FormCreate());
         form.show();
         form.move(-20, -8);
-        form.gII1 = QStringLiteral("inet");
-        form.gP1 = QStringLiteral("1234");
-        form.gP2.clear();
-        form.gPatMord = 2;
+        changeMember(form, [&](MemberSettings &m) {
+            m.set1.inetId = QStringLiteral("inet");
+            m.set1.pin = QStringLiteral("1234");
+            m.set2.pin.clear();
+            m.patMord = 2;
+        });
         QVERIFY(form.close());
     }
     QSettings *stored = raw();
@@ -270,7 +272,7 @@ void TestStartup::terminationSignalWritesSettings()
         QVERIFY(form.FormCreate());
         Platform::closeOrderlyOnRequest(&form, [&form] { form.close(); });
         form.show();
-        form.gR1 = QStringLiteral("written by the signal");
+        changeMember(form, [&](MemberSettings &m) { m.set1.pars = QStringLiteral("written by the signal"); });
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ::raise(SIGTERM);
         QTRY_VERIFY(!form.isVisible());
@@ -309,7 +311,7 @@ void TestStartup::dataFolderThatCannotBeMade()
     QCOMPARE(m_fixture->messages.size(), 1);
     QCOMPARE(m_fixture->messages.first().text, QStringLiteral("データフォルダの作成に失敗しました。"));
     // The start-up goes on: logged in all the same.
-    QCOMPARE(form.sta1->text(), QStringLiteral("ID: u@x.jp"));
+    QCOMPARE(form.components().sta1->text(), QStringLiteral("ID: u@x.jp"));
 }
 
 void TestStartup::splashClosesWhenTheWindowShows()
@@ -318,7 +320,7 @@ void TestStartup::splashClosesWhenTheWindowShows()
     storeAccount(QStringLiteral("u@x.jp"), QStringLiteral("pw"));
     TfrmPelorin form;
     QVERIFY(form.FormCreate());
-    SplashScreen *splash = form.AdvSmoothSplashScreen1;
+    SplashScreen *splash = form.components().AdvSmoothSplashScreen1;
     QVERIFY(splash->isShowing());
     QCOMPARE(splash->versionText(), QStringLiteral("Version 1.1.0.9"));
     QVERIFY(!splash->testAttribute(Qt::WA_QuitOnClose));

@@ -40,7 +40,6 @@ private:
 
     std::unique_ptr<UserSandbox> m_sandbox;
     std::unique_ptr<ClientFixture> m_fixture;
-    std::unique_ptr<TfrmPelorin> m_main;
     std::unique_ptr<TfrmStart> m_wizard;
 };
 
@@ -56,15 +55,13 @@ void TestWizard::initTestCase()
 void TestWizard::init()
 {
     m_fixture = std::make_unique<ClientFixture>();
-    m_main = std::make_unique<TfrmPelorin>();
-    m_wizard = std::make_unique<TfrmStart>(m_main.get());
+    m_wizard = std::make_unique<TfrmStart>();
     m_wizard->show();
 }
 
 void TestWizard::cleanup()
 {
     m_wizard.reset();
-    m_main.reset();
     m_fixture.reset();
 }
 
@@ -176,11 +173,11 @@ void TestWizard::newAccountToDone()
     QCOMPARE(m_wizard->btnNext->text(), QStringLiteral("完了 (&N)"));
     QCOMPARE(m_wizard->lblResultMail->text(), QStringLiteral("new@example.jp"));
     QCOMPARE(m_wizard->lblResultPass->text(), QStringLiteral("482913"));
-    QVERIFY(m_main->gUserName.isEmpty());
+    QVERIFY(m_wizard->userName().isEmpty());
 
     QTest::mouseClick(m_wizard->btnNext, Qt::LeftButton);
-    QCOMPARE(m_main->gUserName, QStringLiteral("new@example.jp"));
-    QCOMPARE(m_main->gPass, QStringLiteral("482913"));
+    QCOMPARE(m_wizard->userName(), QStringLiteral("new@example.jp"));
+    QCOMPARE(m_wizard->password(), QStringLiteral("482913"));
     QVERIFY(!m_wizard->isVisible());
     QVERIFY(m_fixture->messages.isEmpty());
 }
@@ -326,7 +323,7 @@ void TestWizard::closingAsks()
 
     m_fixture->answer = MessageDialog::Result::Yes;
     QVERIFY(m_wizard->close());
-    QVERIFY(m_main->gUserName.isEmpty());
+    QVERIFY(m_wizard->userName().isEmpty());
 }
 
 QTEST_MAIN(TestWizard)

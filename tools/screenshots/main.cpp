@@ -65,12 +65,13 @@ int main(int argc, char *argv[])
         [](MessageDialog::Type, const QString &, MessageDialog::Buttons) { return MessageDialog::Result::Ok; });
 
     TfrmPelorin main;
-    main.gUserName = QStringLiteral("demo@pelorin.example");
-    main.gPass = QStringLiteral("123456");
-    main.gII1 = QStringLiteral("A1B2C3D4");
-    main.gI1 = QStringLiteral("12345678");
-    main.gP1 = QStringLiteral("1234");
-    main.gR1 = QStringLiteral("5678");
+    MemberSettings member;
+    member.userName = QStringLiteral("demo@pelorin.example");
+    member.pass = QStringLiteral("123456");
+    member.set1
+        = {QStringLiteral("A1B2C3D4"), QStringLiteral("12345678"), QStringLiteral("5678"), QStringLiteral("1234")};
+    main.setMember(member);
+    const TfrmPelorin::Components &ui = main.components();
 
     // The splash, alone.
     SplashScreen splash;
@@ -81,19 +82,19 @@ int main(int argc, char *argv[])
     splash.hide();
 
     // The main window on the demo service's home page (the run command's demo service).
-    main.sta1->setText(QStringLiteral("ID: ") + main.gUserName);
-    main.sta2->setText(QStringLiteral("所有ポイント: 1200P"));
+    ui.sta1->setText(QStringLiteral("ID: ") + member.userName);
+    ui.sta2->setText(QStringLiteral("所有ポイント: 1200P"));
     main.show();
-    main.web->Navigate(Origins::get().site
-                       + QStringLiteral("/quenvel/index.php?m=demo%40pelorin.example&p=123456&v=1.1.0.9&t=1"));
-    waitFor([&] { return !main.LastCompletedUrl.isEmpty(); });
+    ui.web->Navigate(Origins::get().site
+                     + QStringLiteral("/quenvel/index.php?m=demo%40pelorin.example&p=123456&v=1.1.0.9&t=1"));
+    waitFor([&] { return !main.lastCompletedUrl().isEmpty(); });
     QTest::qWait(1500);
     save(&main, "main-window");
 
     // Both menus, open at their buttons.
     const std::tuple<QMenu *, QWidget *, const char *> menus[] = {
-        {main.spSkinPopupMenu2, main.btnTohyo, "menu-voting"},
-        {main.spSkinPopupMenu1, main.btnHelp, "menu-help"},
+        {ui.spSkinPopupMenu2, ui.btnTohyo, "menu-voting"},
+        {ui.spSkinPopupMenu1, ui.btnHelp, "menu-help"},
     };
     for (const auto &[menu, button, name] : menus) {
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
@@ -103,7 +104,7 @@ int main(int argc, char *argv[])
 
     // The wizard's three pages.
     {
-        TfrmStart wizard(&main);
+        TfrmStart wizard;
         wizard.show();
         save(&wizard, "wizard-question");
         wizard.btnNextClick(wizard.btnNext);
@@ -117,10 +118,10 @@ int main(int argc, char *argv[])
 
     // The settings dialog and, over it, the change-password dialog.
     {
-        TfrmOption settings(&main);
+        TfrmOption settings(main.member());
         settings.show();
         save(&settings, "settings");
-        TfrmChangePass change(&settings);
+        TfrmChangePass change(settings.txt1->text());
         change.txtPass1->setText(settings.txt2->text());
         change.show();
         save(&change, "change-password");
