@@ -5,6 +5,7 @@
 #include "LatinEdit.h"
 #include "MessageDialog.h"
 #include "SkinFrame.h"
+#include "Texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -91,6 +92,6 @@ void TfrmChangePass::btnChangeClick()
         accept();
         return;
     }
-    if (!result.message.isEmpty())
-        MessageDialog::show(this, MessageDialog::Type::Error, result.message);
+    if (result.failure.isFailure())
+        MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountFailure(result.failure));
 }

@@ -187,11 +187,11 @@ void TfrmOption::btnChangePassClick()
 void TfrmOption::Authenticate(const QString &address, const QString &password)
 {
     AccountProtocol::AuthState state {FAuthenticated, 0, {}};
-    const QString message
+    const AccountProtocol::Failure failure
         = AccountProtocol::authenticate(httpClient, address, password, state, AccountProtocol::AuthReader::AccountOnly);
     FAuthenticated = state.authenticated;
-    if (!message.isEmpty())
-        MessageDialog::show(this, MessageDialog::Type::Error, message);
+    if (failure.isFailure())
+        MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountFailure(failure));
 }
 
 void TfrmOption::btnCancelClick()

@@ -345,12 +345,12 @@ bool TfrmPelorin::writeSettings()
 void TfrmPelorin::Authenticate(const QString &address, const QString &password)
 {
     AccountProtocol::AuthState state {FAuthenticated, FPoint, {}};
-    const QString message = AccountProtocol::authenticate(httpClient, address, password, state,
-                                                          AccountProtocol::AuthReader::AccountAndPoints);
+    const AccountProtocol::Failure failure = AccountProtocol::authenticate(
+        httpClient, address, password, state, AccountProtocol::AuthReader::AccountAndPoints);
     FAuthenticated = state.authenticated;
     FPoint = state.point;
-    if (!message.isEmpty())
-        MessageDialog::show(this, MessageDialog::Type::Error, message);
+    if (failure.isFailure())
+        MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountFailure(failure));
 }
 
 void TfrmPelorin::bringForward()

@@ -6,6 +6,7 @@
 #include "LatinEdit.h"
 #include "MessageDialog.h"
 #include "SkinFrame.h"
+#include "Texts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,7 +38,7 @@ TfrmStart::TfrmStart(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmStart"));
-    setWindowTitle(QStringLiteral("FalvanePelorinクエンベルキットの初期設定"));
+    setWindowTitle(Texts::wizardTitle());
     setModal(true);
 
     auto *client = new QWidget(this);
@@ -192,11 +193,11 @@ bool TfrmStart::FormCreate()
 void TfrmStart::Authenticate(const QString &address, const QString &password)
 {
     AccountProtocol::AuthState state;
-    const QString message
+    const AccountProtocol::Failure failure
         = AccountProtocol::authenticate(httpClient, address, password, state, AccountProtocol::AuthReader::AccountOnly);
     FAuthenticated = state.authenticated;
-    if (!message.isEmpty())
-        MessageDialog::show(this, MessageDialog::Type::Error, message);
+    if (failure.isFailure())
+        MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountFailure(failure));
 }
 
 void TfrmStart::showOnly(QWidget *page)
@@ -308,30 +309,23 @@ void TfrmStart::btnNextClick(QObject *sender)
                 lblPass->show();
                 txtPass->show();
                 txtPass->setFocus();
-                showStatus(
-                    QStringLiteral("パスワードを記載したメールを送信しました。"
-                                   "メールに記載されている6桁の数字を上の欄に記入して[次へ]ボタンを押してください"));
+                showStatus(Texts::wizardSignedUp());
                 FNewAccount = false;
                 txtMailChange();
                 break;
             case AccountProtocol::SignUpOutcome::AlreadyRegistered:
-                if (MessageDialog::show(
-                        this, MessageDialog::Type::Confirmation,
-                        QStringLiteral("このメールアドレスは既に登録済みです。パスワードをお忘れの場合、"
-                                       "再発行が可能です。\r\n\r\nパスワードの再発行をご希望ですか？"),
-                        MessageDialog::Buttons::YesNo)
+                if (MessageDialog::show(this, MessageDialog::Type::Confirmation, Texts::wizardAlreadyRegistered(),
+                                        MessageDialog::Buttons::YesNo)
                     == MessageDialog::Result::Yes) {
                     const QString sent = SendReminder(txtMail->text());
                     if (AccountProtocol::reminderSent(sent))
-                        MessageDialog::show(this, MessageDialog::Type::Information,
-                                            QStringLiteral("パスワード再発行メールを送信しました。\r\n"
-                                                           "最初に戻り初期設定をやり直してください。"));
+                        MessageDialog::show(this, MessageDialog::Type::Information, Texts::wizardReminderSentRestart());
                     else
-                        MessageDialog::show(this, MessageDialog::Type::Error, sent);
+                        MessageDialog::show(this, MessageDialog::Type::Error, Texts::serverReply(sent));
                 }
                 break;
             case AccountProtocol::SignUpOutcome::Failed:
-                MessageDialog::show(this, MessageDialog::Type::Error, reply);
+                MessageDialog::show(this, MessageDialog::Type::Error, Texts::serverReply(reply));
                 break;
             }
         } else {
@@ -350,8 +344,7 @@ void TfrmStart::btnNextClick(QObject *sender)
                 btnNextClick(btnNext); // on to the done page, as Next would
             } else {
                 FPage = 1;
-                showStatus(QStringLiteral("この情報で認証できませんでした。正しいメールアドレスとパスワードを入力し、"
-                                          "再度[次へ]ボタンを押してください。"));
+                showStatus(Texts::wizardSignInFailed());
             }
         }
         break;
@@ -377,26 +370,21 @@ void TfrmStart::btnNextClick(QObject *sender)
 void TfrmStart::lblReissueClick()
 {
     if (txtMail->text().isEmpty()) {
-        MessageDialog::show(this, MessageDialog::Type::Error, QStringLiteral("メールアドレスが入力されていません。"));
+        MessageDialog::show(this, MessageDialog::Type::Error, Texts::wizardNoAddress());
         return;
     }
     const QString reply = SendReminder(txtMail->text());
     if (AccountProtocol::reminderSent(reply))
-        MessageDialog::show(
-            this, MessageDialog::Type::Information,
-            QStringLiteral("パスワード再発行メールを送信しました。\r\n届いたパスワードを入力してください。"));
+        MessageDialog::show(this, MessageDialog::Type::Information, Texts::wizardReminderSent());
     else
-        MessageDialog::show(this, MessageDialog::Type::Error, reply);
+        MessageDialog::show(this, MessageDialog::Type::Error, Texts::serverReply(reply));
 }
 
 bool TfrmStart::FormCloseQuery()
 {
     if (hasAccount())
         return true;
-    return MessageDialog::show(this, MessageDialog::Type::Information,
-                               QStringLiteral("まだメールアドレスとパスワードの設定が完了していません。"
-                                              "FalvanePelorinクエンベルキットを使用するには、この設定を完了する"
-                                              "必要があります。\r\n\r\n本当に終了してもよろしいですか？"),
+    return MessageDialog::show(this, MessageDialog::Type::Information, Texts::wizardQuitUnfinished(),
                                MessageDialog::Buttons::YesNo)
         == MessageDialog::Result::Yes;
 }

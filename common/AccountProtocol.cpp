@@ -5,7 +5,8 @@
 #include "DecimalText.h"
 #include "FormEncoding.h"
 #include "HttpClient.h"
-#include "Origins.h"
+#include "Logging.h"
+#include "ServiceUrls.h"
 #include "XmlReader.h"
 
 namespace AccountProtocol {
@@ -14,7 +15,7 @@ namespace {
 
 QString accountUrl(const char *script)
 {
-    return Origins::get().account + QStringLiteral("/_pelorin/") + QLatin1String(script);
+    return ServiceUrls::accountScript(script);
 }
 
 // The server answers in UTF-8; the client reads it in its own code page, so a character
@@ -36,14 +37,6 @@ QString postForText(HttpClient &http, const char *script, const QStringList &lin
 
 } // namespace
 
-QString networkMessage(const QString &statusCode)
-{
-    return QStringLiteral("インターネット接続に問題が発生しました。\r\n\r\n"
-                          "このアプリケーションはインターネットに接続している環境でご利用ください。\r\n\r\n"
-                          "StatusCode=")
-        + statusCode;
-}
-
 void authReplyStartElement(AuthState &state, const QString &name)
 {
     state.xmlElement = name;
@@ -59,18 +52,18 @@ void authReplyText(AuthState &state, const QString &text, AuthReader reader)
     }
 }
 
-QString authenticate(HttpClient &http, const QString &address, const QString &password, AuthState &state,
+Failure authenticate(HttpClient &http, const QString &address, const QString &password, AuthState &state,
                      AuthReader reader)
 {
     state.xmlElement.clear();
     QByteArray reply;
     try {
-        reply
-            = http.post(accountUrl("auth.php"), {QStringLiteral("m=") + address, QStringLiteral("p=") + password}).body;
+        reply = http.post(accountUrl("auth"), {QStringLiteral("m=") + address, QStringLiteral("p=") + password}).body;
     } catch (const HttpError &error) {
+        qCWarning(lcAccount) << "log-in request failed:" << error.statusCode() << error.detail();
         if (error.statusCode() == QLatin1String("404"))
             return {};
-        return networkMessage(error.statusCode());
+        return {Failure::Kind::Network, error.statusCode()};
     }
     if (reply.isEmpty())
         return {};
@@ -82,21 +75,22 @@ QString authenticate(HttpClient &http, const QString &address, const QString &pa
     try {
         xml.load(reply);
     } catch (const AppError &error) {
-        return QStringLiteral("XMLParseError=") + error.message();
+        qCWarning(lcAccount) << "log-in reply could not be read:" << error.message();
+        return {Failure::Kind::XmlParse, error.message()};
     }
     return {};
 }
 
 QString sendSignUp(HttpClient &http, const QString &address, bool wantsNotices)
 {
-    return postForText(http, "regist.php",
+    return postForText(http, "regist",
                        {QStringLiteral("email=") + EncodeFormValue(address),
                         wantsNotices ? QStringLiteral("an=1") : QStringLiteral("an=0"), QStringLiteral("pr=Q0002")});
 }
 
 QString sendReminder(HttpClient &http, const QString &address)
 {
-    return postForText(http, "reminder.php", {QStringLiteral("m=") + EncodeFormValue(address)});
+    return postForText(http, "reminder", {QStringLiteral("m=") + EncodeFormValue(address)});
 }
 
 SignUpOutcome signUpOutcome(const QString &reply)
@@ -119,16 +113,17 @@ PasswordChange changePassword(HttpClient &http, const QString &address, const QS
     PasswordChange result;
     try {
         const QString reply
-            = replyText(http.post(accountUrl("change_pass.php"),
+            = replyText(http.post(accountUrl("change_pass"),
                                   {QStringLiteral("m=") + address, QStringLiteral("op=") + currentPassword,
                                    QStringLiteral("np=") + newPassword})
                             .body);
         result.changed = reply.contains(QStringLiteral("パスワードを変更いたしました"));
-        if (!result.changed)
-            result.message = reply;
+        if (!result.changed && !reply.isEmpty())
+            result.failure = {Failure::Kind::ServerText, reply};
     } catch (const HttpError &error) {
+        qCWarning(lcAccount) << "password change request failed:" << error.statusCode() << error.detail();
         if (error.statusCode() != QLatin1String("404"))
-            result.message = networkMessage(error.statusCode());
+            result.failure = {Failure::Kind::Network, error.statusCode()};
     }
     return result;
 }

@@ -8,9 +8,22 @@ class HttpClient;
 // message each outcome shows. The forms only wire these to their fields and dialogs.
 namespace AccountProtocol {
 
-// "インターネット接続に問題が発生しました。...StatusCode=" + code: the message for a
-// failed authentication or password change (never for a 404, which is silent).
-QString networkMessage(const QString &statusCode);
+// Why a request to the account server came to nothing. The windows turn it into the
+// member's words (Texts::accountFailure).
+struct Failure
+{
+    enum class Kind
+    {
+        None, // nothing to tell (also a 404, which is silent by design)
+        Network, // no reply, or a status of 300 and above: detail is the status code
+        XmlParse, // the reply could not be read: detail is the reader's message
+        ServerText // the server said no in its own words: detail is its text
+    };
+    Kind kind = Kind::None;
+    QString detail;
+
+    bool isFailure() const { return kind != Kind::None; }
+};
 
 // What one authentication changes. The caller keeps it between checks: a reply that
 // says nothing about a value leaves it as the previous check left it.
@@ -33,8 +46,8 @@ void authReplyStartElement(AuthState &state, const QString &name);
 void authReplyText(AuthState &state, const QString &text, AuthReader reader);
 
 // Posts "m=" + address and "p=" + password, unencoded, and walks the XML reply into
-// state. Returns the message to show as an error (empty when there is none).
-QString authenticate(HttpClient &http, const QString &address, const QString &password, AuthState &state,
+// state. Returns what to tell the member, if anything.
+Failure authenticate(HttpClient &http, const QString &address, const QString &password, AuthState &state,
                      AuthReader reader);
 
 // Sign-up and reminder: the reply text, or on failure the status code, a space and
@@ -54,7 +67,7 @@ bool reminderSent(const QString &reply);
 struct PasswordChange
 {
     bool changed = false;
-    QString message; // to show as an error when not empty
+    Failure failure;
 };
 // Posts "m=", "op=" and "np=" unencoded; a reply without the success text is shown as it stands.
 PasswordChange changePassword(HttpClient &http, const QString &address, const QString &currentPassword,

@@ -35,4 +35,80 @@ QString settingsAccountRefused()
     return QStringLiteral("ご指定のIDとパスワードでは認証できません。\r\n設定をご確認ください。\r\n");
 }
 
+QString accountFailure(const AccountProtocol::Failure &failure)
+{
+    using Kind = AccountProtocol::Failure::Kind;
+    switch (failure.kind) {
+    case Kind::None:
+        return {};
+    case Kind::Network:
+        return networkProblem(failure.detail);
+    case Kind::XmlParse:
+        return QStringLiteral("XMLParseError=") + failure.detail;
+    case Kind::ServerText:
+        return serverReply(failure.detail);
+    }
+    return {};
+}
+
+QString networkProblem(const QString &statusCode)
+{
+    return QStringLiteral("インターネット接続に問題が発生しました。\r\n\r\n"
+                          "このアプリケーションはインターネットに接続している環境でご利用ください。\r\n\r\n"
+                          "StatusCode=")
+        + statusCode;
+}
+
+QString serverReply(const QString &text)
+{
+    if (text.size() <= ServerReplyLimit)
+        return text;
+    return text.left(ServerReplyLimit - 1) + QChar(0x2026);
+}
+
+QString wizardTitle()
+{
+    return QStringLiteral("FalvanePelorinクエンベルキットの初期設定");
+}
+
+QString wizardSignedUp()
+{
+    return QStringLiteral("パスワードを記載したメールを送信しました。"
+                          "メールに記載されている6桁の数字を上の欄に記入して[次へ]ボタンを押してください");
+}
+
+QString wizardAlreadyRegistered()
+{
+    return QStringLiteral("このメールアドレスは既に登録済みです。パスワードをお忘れの場合、"
+                          "再発行が可能です。\r\n\r\nパスワードの再発行をご希望ですか？");
+}
+
+QString wizardReminderSentRestart()
+{
+    return QStringLiteral("パスワード再発行メールを送信しました。\r\n最初に戻り初期設定をやり直してください。");
+}
+
+QString wizardReminderSent()
+{
+    return QStringLiteral("パスワード再発行メールを送信しました。\r\n届いたパスワードを入力してください。");
+}
+
+QString wizardSignInFailed()
+{
+    return QStringLiteral("この情報で認証できませんでした。正しいメールアドレスとパスワードを入力し、"
+                          "再度[次へ]ボタンを押してください。");
+}
+
+QString wizardNoAddress()
+{
+    return QStringLiteral("メールアドレスが入力されていません。");
+}
+
+QString wizardQuitUnfinished()
+{
+    return QStringLiteral("まだメールアドレスとパスワードの設定が完了していません。"
+                          "FalvanePelorinクエンベルキットを使用するには、この設定を完了する"
+                          "必要があります。\r\n\r\n本当に終了してもよろしいですか？");
+}
+
 } // namespace Texts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccountProtocol.h"
+
 #include <QString>
 
 // What the programs say to the member, in one place: every message a window shows is
@@ -20,5 +22,24 @@ QString votingSetIncomplete();
 
 // ---- Account settings
 QString settingsAccountRefused();
+
+// ---- The account server
+// A failed request or an unreadable reply, as the member reads it (empty for none).
+QString accountFailure(const AccountProtocol::Failure &failure);
+QString networkProblem(const QString &statusCode);
+// What the server said in its own words, shown as plain text and cut to a length a
+// message can hold.
+QString serverReply(const QString &text);
+inline constexpr int ServerReplyLimit = 400;
+
+// ---- First-run wizard
+QString wizardTitle();
+QString wizardSignedUp();
+QString wizardAlreadyRegistered();
+QString wizardReminderSentRestart();
+QString wizardReminderSent();
+QString wizardSignInFailed();
+QString wizardNoAddress();
+QString wizardQuitUnfinished();
 
 } // namespace Texts

@@ -1,6 +1,9 @@
 #include "MessageDialog.h"
 
+#include "Texts.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -29,7 +32,7 @@ QString MessageDialog::caption(Type type)
 
 QString MessageDialog::heading()
 {
-    return QStringLiteral("FalvanePelorin クエンベルキット");
+    return Texts::productTitle();
 }
 
 void MessageDialog::setHandlerForTesting(Handler handler)
@@ -48,6 +51,13 @@ MessageDialog::Result MessageDialog::show(QWidget *parent, Type type, const QStr
     // The heading stands as the main instruction, the text beneath it.
     box.setText(heading());
     box.setInformativeText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // Messages may carry what a server said: shown as the characters it sent, never as
+    // markup or links.
+    if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+        informative->setOpenExternalLinks(false);
+        informative->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     box.setIcon(type == Type::Error             ? QMessageBox::Critical
                     : type == Type::Information ? QMessageBox::Information
                                                 : QMessageBox::Question);

@@ -2,6 +2,7 @@
 #include "HttpClient.h"
 #include "LoopbackServer.h"
 #include "Origins.h"
+#include "Texts.h"
 
 #include <QTest>
 
@@ -109,7 +110,7 @@ void TestAccountProtocol::authenticate_data()
         << QStringLiteral("XMLParseError=Xml Parse error");
     QTest::newRow("empty body") << 200 << QByteArray() << true << true << 7 << QString();
     QTest::newRow("404 silent") << 404 << QByteArray("x") << true << true << 7 << QString();
-    QTest::newRow("503") << 503 << QByteArray() << false << false << 7 << networkMessage(QStringLiteral("503"));
+    QTest::newRow("503") << 503 << QByteArray() << false << false << 7 << Texts::networkProblem(QStringLiteral("503"));
 }
 
 void TestAccountProtocol::authenticate()
@@ -127,8 +128,8 @@ void TestAccountProtocol::authenticate()
     state.point = 7;
     state.xmlElement = QStringLiteral("point"); // a left-over from an earlier reply must not count
     HttpClient http;
-    QCOMPARE(AccountProtocol::authenticate(http, QStringLiteral("taro@example.jp"), QStringLiteral("pw"), state,
-                                           AuthReader::AccountAndPoints),
+    QCOMPARE(Texts::accountFailure(AccountProtocol::authenticate(
+                 http, QStringLiteral("taro@example.jp"), QStringLiteral("pw"), state, AuthReader::AccountAndPoints)),
              message);
     QCOMPARE(state.authenticated, authenticated);
     QCOMPARE(state.point, point);
@@ -142,8 +143,9 @@ void TestAccountProtocol::settingsDialogReadsOnlyTheAccount()
     state.point = 3;
     HttpClient http;
     QCOMPARE(
-        AccountProtocol::authenticate(http, QStringLiteral("a"), QStringLiteral("b"), state, AuthReader::AccountOnly),
-        QString());
+        AccountProtocol::authenticate(http, QStringLiteral("a"), QStringLiteral("b"), state, AuthReader::AccountOnly)
+            .kind,
+        Failure::Kind::None);
     QVERIFY(state.authenticated);
     QCOMPARE(state.point, 3);
 }
@@ -161,12 +163,13 @@ void TestAccountProtocol::noServer()
 
     HttpClient http;
     AuthState state;
-    const QString message = AccountProtocol::authenticate(http, QStringLiteral("a"), QStringLiteral("b"), state,
-                                                          AuthReader::AccountAndPoints);
+    const QString message = Texts::accountFailure(AccountProtocol::authenticate(
+        http, QStringLiteral("a"), QStringLiteral("b"), state, AuthReader::AccountAndPoints));
     QVERIFY(message.endsWith(QStringLiteral("\r\n\r\nStatusCode=")));
     QVERIFY(message.startsWith(QStringLiteral("インターネット接続に問題が発生しました。")));
     QCOMPARE(sendSignUp(http, QStringLiteral("a@b.jp"), true), QStringLiteral(" "));
-    QCOMPARE(changePassword(http, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("cccc")).message, message);
+    QCOMPARE(changePassword(http, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("cccc")).failure.kind,
+             Failure::Kind::Network);
 }
 
 void TestAccountProtocol::bodiesSent_data()
@@ -267,7 +270,12 @@ void TestAccountProtocol::passwordChange_data()
     QTest::newRow("refused") << 200 << QByteArray("現在のパスワードが正しくありません。") << false
                              << QStringLiteral("現在のパスワードが正しくありません。");
     QTest::newRow("404 silent") << 404 << QByteArray() << false << QString();
-    QTest::newRow("500") << 500 << QByteArray("oops") << false << networkMessage(QStringLiteral("500"));
+    QTest::newRow("500") << 500 << QByteArray("oops") << false << Texts::networkProblem(QStringLiteral("500"));
+    // A refusal is shown as the server wrote it, but a page-sized answer is cut short.
+    const QString longReply = QString(Texts::ServerReplyLimit, QChar(0x3042)) + QStringLiteral("end");
+    QTest::newRow("long refusal cut") << 200 << longReply.toUtf8() << false
+                                      << QString(Texts::ServerReplyLimit - 1, QChar(0x3042)) + QChar(0x2026);
+    QTest::newRow("200 with an empty body says nothing") << 200 << QByteArray() << false << QString();
 }
 
 void TestAccountProtocol::passwordChange()
@@ -281,7 +289,7 @@ void TestAccountProtocol::passwordChange()
     const PasswordChange result
         = changePassword(http, QStringLiteral("a@b.jp"), QStringLiteral("1234"), QStringLiteral("5678"));
     QCOMPARE(result.changed, changed);
-    QCOMPARE(result.message, message);
+    QCOMPARE(Texts::accountFailure(result.failure), message);
 }
 
 QTEST_GUILESS_MAIN(TestAccountProtocol)
