@@ -11,7 +11,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("FalvanePelorin クエンベルキット"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pelorin"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.svg")));
 

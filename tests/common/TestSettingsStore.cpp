@@ -55,15 +55,7 @@ void TestSettingsStore::init()
 // Puts a hand-written settings file in place, as another program or a user might.
 void TestSettingsStore::writeRaw(const QByteArray &iniText)
 {
-    QFile file(m_sandbox->settingsFile());
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    file.write(iniText);
-    QVERIFY(file.flush());
-    // The store re-reads a file whose size or time changed; hand-written files of the
-    // same size follow each other within a millisecond here, so give each its own time.
-    static QDateTime stamp = QDateTime::currentDateTime();
-    stamp = stamp.addSecs(1);
-    QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    QVERIFY(m_sandbox->writeSettingsFile(iniText));
 }
 
 void TestSettingsStore::defaultsWhenAbsent()

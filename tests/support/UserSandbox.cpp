@@ -1,6 +1,8 @@
 #include "UserSandbox.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 UserSandbox::UserSandbox()
 {
@@ -22,4 +24,15 @@ QString UserSandbox::configHome() const
 QString UserSandbox::settingsFile() const
 {
     return configHome() + QStringLiteral("/Pelorin Quenvel Kit.conf");
+}
+
+bool UserSandbox::writeSettingsFile(const QByteArray &iniText) const
+{
+    QFile file(settingsFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(iniText) != iniText.size()
+        || !file.flush())
+        return false;
+    static QDateTime stamp = QDateTime::currentDateTime();
+    stamp = stamp.addSecs(1);
+    return file.setFileTime(stamp, QFileDevice::FileModificationTime);
 }

@@ -15,6 +15,12 @@ public:
     QString configHome() const;
     QString settingsFile() const;
 
+    // Writes the settings file by hand, as a user or an older version might have left
+    // it. Each file gets a modification time of its own: the store re-reads a file only
+    // when its size or time changed, and hand-written files follow each other within a
+    // millisecond here. False when the file could not be written.
+    bool writeSettingsFile(const QByteArray &iniText) const;
+
 private:
     QTemporaryDir m_dir;
 };
