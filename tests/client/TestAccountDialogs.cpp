@@ -1,4 +1,6 @@
+#include "BrowserView.h"
 #include "ClientFixture.h"
+#include "Modal.h"
 #include "UserSandbox.h"
 #include "uniChangePass.h"
 #include "uniOption.h"
@@ -8,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
+#include <QWebEnginePage>
 
 class TestAccountDialogs : public QObject
 {
@@ -32,7 +34,7 @@ private slots:
     void centredOverTheMainWindow();
 
 private:
-    QStringList sitePagesAfterSettling();
+    QString lastRequestedPage() const;
     void changePassword(TfrmOption *dialog, const QString &newPassword);
 
     std::unique_ptr<UserSandbox> m_sandbox;
@@ -74,11 +76,12 @@ void TestAccountDialogs::cleanup()
     m_fixture.reset();
 }
 
-// The pages the main window's browser asked for, once its navigations have had time.
-QStringList TestAccountDialogs::sitePagesAfterSettling()
+// The page the main window's browser was last asked for. The engine records a request
+// the moment it is made, so a navigation that did not happen needs no waiting to prove.
+QString TestAccountDialogs::lastRequestedPage() const
 {
-    QTest::qWait(1500);
-    return m_fixture->pages();
+    const QUrl requested = m_main->components().web->page()->requestedUrl();
+    return requested.isEmpty() ? QString() : requested.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
 }
 
 // Through the settings dialog's button, as the user does: the change dialog opens with
@@ -86,12 +89,10 @@ QStringList TestAccountDialogs::sitePagesAfterSettling()
 void TestAccountDialogs::changePassword(TfrmOption *dialog, const QString &newPassword)
 {
     QString current;
-    QTimer::singleShot(50, this, [&] {
-        current = frmChangePass->txtPass1->text();
-        frmChangePass->txtPass2->setText(newPassword);
-        QTest::mouseClick(frmChangePass->btnChange, Qt::LeftButton);
-        if (frmChangePass) // still open: the change failed; leave the test's dialogs
-            frmChangePass->reject();
+    withModal<TfrmChangePass>(this, [&](TfrmChangePass *change) {
+        current = change->txtPass1->text();
+        change->txtPass2->setText(newPassword);
+        QTest::mouseClick(change->btnChange, Qt::LeftButton);
     });
     dialog->btnChangePassClick();
     QCOMPARE(current, QStringLiteral("1111"));
@@ -152,9 +153,7 @@ void TestAccountDialogs::okOutcomes()
     m_fixture->answerScript("auth", 200, authReply.toStdString());
     m_fixture->answerScript("change_pass", 200, Changed);
 
-    QTimer::singleShot(100, this, [&] {
-        TfrmOption *dialog = frmOption;
-        QVERIFY(dialog && dialog->isVisible());
+    withModal<TfrmOption>(this, [&](TfrmOption *dialog) {
         if (visit == QLatin1String("set"))
             dialog->radPat2->setChecked(true);
         if (visit == QLatin1String("restore")) {
@@ -188,10 +187,13 @@ void TestAccountDialogs::okOutcomes()
     } else {
         QCOMPARE(requests, QStringList());
     }
-    const QStringList pages = sitePagesAfterSettling();
-    if (homeOpened >= 0)
-        QCOMPARE(pages.contains(QStringLiteral("/quenvel/index.php?m=taro@example.jp&p=2222")), homeOpened == 1);
-    QCOMPARE(pages.contains(QStringLiteral("/quenvel/yosou.php?race=1")), reloaded);
+    // The reload, when there is one, comes last and takes the place of the home page.
+    const QString home = QStringLiteral("/quenvel/index.php?m=taro@example.jp&p=2222");
+    const QString page = QStringLiteral("/quenvel/yosou.php?race=1");
+    const QString expected = reloaded ? page : homeOpened == 1 ? home : QString();
+    QCOMPARE(lastRequestedPage(), expected);
+    if (!expected.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture->pages().contains(expected), 20000);
 }
 
 void TestAccountDialogs::changedPasswordSurvivesAnyClose_data()
@@ -205,9 +207,7 @@ void TestAccountDialogs::changedPasswordSurvivesAnyClose()
 {
     QFETCH(bool, byTheFrame);
     m_fixture->answerScript("change_pass", 200, Changed);
-    QTimer::singleShot(100, this, [&] {
-        TfrmOption *dialog = frmOption;
-        QVERIFY(dialog);
+    withModal<TfrmOption>(this, [&](TfrmOption *dialog) {
         dialog->txtII1->setText(QStringLiteral("discarded"));
         changePassword(dialog, QStringLiteral("3333"));
         if (byTheFrame)
@@ -283,10 +283,7 @@ void TestAccountDialogs::centredOverTheMainWindow()
     for (const QPoint at : {QPoint(0, 0), QPoint(333, 127)}) {
         m_main->move(at);
         QRect seen;
-        QTimer::singleShot(100, this, [&] {
-            seen = frmOption->frameGeometry();
-            frmOption->close();
-        });
+        withModal<TfrmOption>(this, [&](TfrmOption *dialog) { seen = dialog->frameGeometry(); });
         m_main->btnOptionClick();
         const QRect main = m_main->frameGeometry();
         QCOMPARE(seen.left(), main.left() + main.width() / 2 - seen.width() / 2);

@@ -1,5 +1,6 @@
 #include "ClientFixture.h"
 #include "CredentialCipher.h"
+#include "Modal.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SplashScreen.h"
@@ -17,7 +18,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 
@@ -163,10 +163,9 @@ void TestStartup::noAccountEndsWithoutStoring()
     // The wizard comes up; the user closes it and confirms.
     m_fixture->answer = MessageDialog::Result::Yes;
     bool wizardShown = false;
-    QTimer::singleShot(200, this, [&] {
-        wizardShown = frmStart && frmStart->isVisible();
-        if (frmStart)
-            frmStart->close();
+    withModal<TfrmStart>(this, [&](TfrmStart *wizard) {
+        wizardShown = true;
+        wizard->close();
     });
     TfrmPelorin form;
     QVERIFY(!form.FormCreate());
@@ -184,14 +183,13 @@ void TestStartup::noAccountEndsWithoutStoring()
 void TestStartup::completedWizardLogsInAgain()
 {
     m_fixture->answerAccount(200, Accepted.toStdString());
-    QTimer::singleShot(200, this, [] {
-        QVERIFY(frmStart);
-        frmStart->rad1_yes->setChecked(true);
-        frmStart->btnNextClick(frmStart->btnNext);
-        frmStart->txtMail->setText(QStringLiteral("u@x.jp"));
-        frmStart->txtPass->setText(QStringLiteral("1234"));
-        frmStart->btnNextClick(frmStart->btnNext); // signs in, on to the done page
-        frmStart->btnNextClick(frmStart->btnNext); // 完了
+    withModal<TfrmStart>(this, [](TfrmStart *wizard) {
+        wizard->rad1_yes->setChecked(true);
+        wizard->btnNextClick(wizard->btnNext);
+        wizard->txtMail->setText(QStringLiteral("u@x.jp"));
+        wizard->txtPass->setText(QStringLiteral("1234"));
+        wizard->btnNextClick(wizard->btnNext); // signs in, on to the done page
+        wizard->btnNextClick(wizard->btnNext); // 完了
     });
     TfrmPelorin form;
     QVERIFY(form.FormCreate());
