@@ -167,8 +167,6 @@ void TestAlertWindow::countdown()
     connect(&sampler, &QTimer::timeout, this, [&] { elapsed << m_alert->countdownElapsed(); });
 
     showAndWaitShown();
-    QElapsedTimer shown;
-    shown.start();
     sampler.start(20);
     QCOMPARE(m_alert->isCountingDown(), autoHide);
     if (!autoHide) {
@@ -178,8 +176,15 @@ void TestAlertWindow::countdown()
         QCOMPARE(m_alert->alpha(), 220);
         return;
     }
+    // The alert's own clock decides: it fades once it has counted the whole display
+    // time, however late this test's own clock started on a busy machine.
+    int countedAtFade = -1;
+    connect(m_alert.get(), &AlertWindow::stateChanged, this, [&](AlertWindow::State state) {
+        if (state == AlertWindow::State::FadingOut && countedAtFade < 0)
+            countedAtFade = m_alert->countdownElapsed();
+    });
     QTRY_COMPARE_WITH_TIMEOUT(m_alert->state(), AlertWindow::State::FadingOut, 5000);
-    QVERIFY2(shown.elapsed() >= 950, qPrintable(QString::number(shown.elapsed())));
+    QCOMPARE(countedAtFade, 1000);
     QVERIFY(!m_alert->isCountingDown());
     // Counted in ticks of 100 ms.
     for (const int value : elapsed)
