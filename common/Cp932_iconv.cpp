@@ -1,9 +1,12 @@
 #include "Cp932.h"
 
+#include "Logging.h"
+
 #include <QList>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace {
@@ -17,8 +20,12 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input, co
     if (input.isEmpty())
         return out;
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // Without the code page the member's Japanese text cannot reach the service.
+        qCWarning(lcText) << "the code page conversion" << from << "to" << to
+                          << "is not available:" << strerror(errno);
         return out;
+    }
     QByteArray buffer(input.size() * 4 + 16, Qt::Uninitialized);
     char *in = const_cast<char *>(input.constData());
     size_t inLeft = static_cast<size_t>(input.size());

@@ -2,6 +2,7 @@
 
 #include "Cp932.h"
 #include "Haval.h"
+#include "Logging.h"
 
 #include <array>
 #include <charconv>
@@ -112,8 +113,10 @@ QByteArray run(const QByteArray &in, int keySelector, bool encrypt)
     AesBlockFunction aes(key.bytes);
     // The context holds the key schedule now; the digest itself is no longer needed.
     std::memset(key.bytes, 0xFF, AesKeySize);
-    if (!aes.isReady())
+    if (!aes.isReady()) {
+        qCWarning(lcSettings) << "the PIN cipher is not available: the AES context could not be set up";
         return {};
+    }
 
     const unsigned char zeroBlock[AesBlockSize] = {};
     Secret<AesBlockSize> iv;
@@ -121,8 +124,10 @@ QByteArray run(const QByteArray &in, int keySelector, bool encrypt)
         return {};
 
     QByteArray out;
-    if (!runCfb8(aes, iv.bytes, in, out, encrypt))
+    if (!runCfb8(aes, iv.bytes, in, out, encrypt)) {
+        qCWarning(lcSettings) << "a PIN could not be" << (encrypt ? "enciphered" : "deciphered");
         return {};
+    }
     return out;
 }
 

@@ -312,6 +312,9 @@ class Desktop:
             # Windows and texts are read through the accessibility bus, as a screen
             # reader would: the programs are to work with it on.
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            # Everything the programs can say, so that the trial can show that none of it
+            # carries a password, PIN or credential.
+            "QT_LOGGING_RULES": "pelorin.*.debug=true",
         }
         if os.geteuid() == 0:
             # The web engine's sandbox cannot run as root.
@@ -622,6 +625,24 @@ class Trial:
         self.runtime = None
         self.demo = None
         self.eyes = None
+        self.secrets = set()
+
+    def secret(self, *values):
+        """Values the programs must never write to their output (passwords, credentials)."""
+        self.secrets.update(v for v in values if v)
+
+    def check_output_keeps_secrets(self):
+        """Fails when a program's output (not the demo service's, which plays the mail
+        server and prints what it mails) carries one of the trial's secrets. Values are
+        matched as whole tokens, so that a short PIN does not match inside a number."""
+        programs = [name for name in os.listdir(self.folder)
+                    if name.endswith(".log") and name.startswith(("Pelorin", "PelorinNews"))]
+        for name in programs:
+            with open(os.path.join(self.folder, name), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for value in self.secrets:
+                if re.search(r"(?<![0-9A-Za-z])" + re.escape(value) + r"(?![0-9A-Za-z])", text):
+                    raise Failure(f"{name} carries a secret value ({len(value)} characters)")
 
     def program(self, name):
         return os.path.join(self.args.bin_dir, name)
@@ -696,6 +717,7 @@ def main(scenarios, argv=None):
         with Trial(args, args.scenario) as trial:
             trial.open()
             scenarios[args.scenario](trial)
+            trial.check_output_keeps_secrets()
     except Skipped as reason:
         log(f"SKIPPED: {reason}")
         return SKIP_CODE

@@ -157,6 +157,7 @@ def first_run(trial):
     demo.wait_for_request(r"\[account\] POST /_pelorin/regist\.php -> 200", mark)
     password = wait_until("the password mail in the demo's mailbox",
                           lambda: dict(demo.mailbox()).get(address))
+    trial.secret(password)
     log(f"signed up {address}; the mailed password is {password}")
     # The wizard asks for it: the password field shows, has the keyboard, and says why.
     eyes.wait_find(wizard, "the password field to take the keyboard", role="text", name="パスワード",
@@ -234,7 +235,16 @@ def encode_credential(text):
     return out
 
 
+def credential_secrets(trial, *sets):
+    """The sets' values that are long enough to tell apart from other numbers in a log,
+    and every value as a credential page receives it."""
+    for values in sets:
+        trial.secret(*(v for v in values.values() if len(v) >= 6))
+        trial.secret(*(encode_credential(v) for v in values.values()))
+
+
 def demo_account_store(trial, **values):
+    trial.secret(DEMO_PASSWORD)
     section = {"gUserName": DEMO_ADDRESS, "gPass": DEMO_PASSWORD}
     section.update(values)
     trial.desktop.write_store({"frmPelorin": section})
@@ -315,6 +325,7 @@ def credential_sets(trial):
     receives set 1; the settings dialog takes set 2 and switches to it, and the open page
     is loaded again with set 2; at close the store holds both sets, PINs enciphered."""
     demo, eyes = trial.demo, trial.eyes
+    credential_secrets(trial, SET1, SET2)
     demo_account_store(trial, gII1=SET1["ii"], gI1=SET1["i"], gR1=SET1["r"], gP1=pin(trial, "encrypt", SET1["p"]),
                        gPatMord="1")
     client, x_window, app, window = start_logged_in(trial)
