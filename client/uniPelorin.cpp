@@ -13,6 +13,7 @@
 #include "SkinFrame.h"
 #include "SplashScreen.h"
 #include "Texts.h"
+#include "WindowPlacement.h"
 #include "platform/Platform.h"
 #include "platform/VersionInfo.h"
 #include "uniOption.h"
@@ -23,6 +24,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
@@ -57,6 +59,9 @@ TfrmPelorin::TfrmPelorin(QWidget *parent)
     setWindowTitle(Texts::productTitle());
     setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.svg")));
     ui.spDynamicSkinForm1 = SkinFrame::install(this, buildBody(), SkinFrame::Minimize | SkinFrame::Maximize);
+    // A stored size narrower than the toolbar is the member's choice and comes back as it
+    // was stored: the layout does not impose its minimum on the window.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     resize(DesignClientSize + QSize(2, 2 + ui.spDynamicSkinForm1->height()));
 }
 
@@ -320,11 +325,16 @@ void TfrmPelorin::readSettings()
 
 void TfrmPelorin::applyBounds(const WindowBounds &bounds)
 {
-    // The centred defaults use the designed size, since the stored size comes after.
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(bounds.left.value_or(screen.width() / 2 - width() / 2),
-         bounds.top.value_or(screen.height() / 2 - height() / 2));
-    resize(bounds.width, bounds.height);
+    QList<QRect> available;
+    for (const QScreen *screen : QGuiApplication::screens())
+        available << screen->availableGeometry();
+    const QRect placed
+        = WindowPlacement::place(bounds, size(), QSize(SettingsNames::DefaultWidth, SettingsNames::DefaultHeight),
+                                 QGuiApplication::primaryScreen()->geometry(), available);
+    if (bounds.width != placed.width() || bounds.height != placed.height())
+        qCWarning(lcClient) << "the stored window bounds fit no screen; opening at the default size";
+    move(placed.topLeft());
+    resize(placed.size());
 }
 
 bool TfrmPelorin::writeSettings()

@@ -38,6 +38,8 @@ private slots:
     void noAccountEndsWithoutStoring();
     void completedWizardLogsInAgain();
     void settingsApplied();
+    void storedBoundsApplied_data();
+    void storedBoundsApplied();
     void closeWritesEveryValue();
     void terminationSignalWritesSettings();
     void failedWriteIsTold();
@@ -228,6 +230,53 @@ void TestStartup::settingsApplied()
     QCOMPARE(form.member().set1.pin, QStringLiteral("1234"));
     QCOMPARE(form.member().patMord, 1);
     QCOMPARE(form.member().set2.inetId, QString());
+}
+
+void TestStartup::storedBoundsApplied_data()
+{
+    QTest::addColumn<QList<int>>("stored"); // Top, Left, Width, Height
+    QTest::addColumn<QRect>("opened");
+    // The test's screen is 1600 x 1200; the default 900 x 760 centres at (350, 220).
+    const QRect centred(350, 220, 900, 760);
+    QTest::newRow("fits") << QList<int> {10, 20, 1000, 700} << QRect(20, 10, 1000, 700);
+    QTest::newRow("narrower than the toolbar") << QList<int> {10, 20, 880, 700} << QRect(20, 10, 880, 700);
+    QTest::newRow("partly off the screen") << QList<int> {100, -400, 900, 760} << QRect(-400, 100, 900, 760);
+    QTest::newRow("width 2^31-1") << QList<int> {10, 20, 2147483647, 700} << centred;
+    QTest::newRow("height -5") << QList<int> {10, 20, 900, -5} << centred;
+    QTest::newRow("far off to the left") << QList<int> {10, -50000, 900, 760} << centred;
+    QTest::newRow("below every screen") << QList<int> {5000, 20, 900, 760} << centred;
+}
+
+void TestStartup::storedBoundsApplied()
+{
+    QFETCH(QList<int>, stored);
+    QFETCH(QRect, opened);
+    m_fixture->answerAccount(200, Accepted.toStdString());
+    {
+        SettingsStore store(QStringLiteral("frmPelorin"));
+        store.writeString(SettingsNames::UserName, QStringLiteral("u@x.jp"));
+        store.writeString(SettingsNames::Pass, QStringLiteral("pw"));
+        store.writeInteger(SettingsNames::Top, stored[0]);
+        store.writeInteger(SettingsNames::Left, stored[1]);
+        store.writeInteger(SettingsNames::Width, stored[2]);
+        store.writeInteger(SettingsNames::Height, stored[3]);
+        QVERIFY(store.commit());
+    }
+    {
+        TfrmPelorin form;
+        QVERIFY(form.FormCreate());
+        QCOMPARE(QRect(form.pos(), form.size()), opened);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.frameGeometry(), opened);
+        QVERIFY(form.close());
+    }
+    // What opened is what is written back: bounds that fit come back unchanged.
+    QSettings *written = raw();
+    QCOMPARE(written->value(QStringLiteral("Top")).toString(), QString::number(opened.top()));
+    QCOMPARE(written->value(QStringLiteral("Left")).toString(), QString::number(opened.left()));
+    QCOMPARE(written->value(QStringLiteral("Width")).toString(), QString::number(opened.width()));
+    QCOMPARE(written->value(QStringLiteral("Height")).toString(), QString::number(opened.height()));
 }
 
 void TestStartup::closeWritesEveryValue()

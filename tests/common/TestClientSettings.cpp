@@ -5,10 +5,13 @@
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "UserSandbox.h"
+#include "WindowPlacement.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+
+Q_DECLARE_METATYPE(WindowBounds)
 
 // The client's section of the settings store as one value, and the addresses of the
 // service built from the origins.
@@ -24,6 +27,8 @@ private slots:
     void storedValues();
     void activeSetFollowsPatMord_data();
     void activeSetFollowsPatMord();
+    void placement_data();
+    void placement();
     void serviceAddresses_data();
     void serviceAddresses();
 
@@ -140,6 +145,38 @@ void TestClientSettings::activeSetFollowsPatMord()
     member.set2.inetId = QStringLiteral("two");
     member.patMord = patMord;
     QCOMPARE(member.activeSet().inetId, second ? QStringLiteral("two") : QStringLiteral("one"));
+}
+
+void TestClientSettings::placement_data()
+{
+    QTest::addColumn<WindowBounds>("stored");
+    QTest::addColumn<QRect>("placed");
+    // Two screens side by side; the primary's bottom 40 pixels are a panel.
+    // Nothing stored but the size: the design size (910 x 626 here) centred on the primary.
+    QTest::newRow("no position") << WindowBounds {{}, {}, 900, 760} << QRect(345, 227, 900, 760);
+    QTest::newRow("on the second screen") << WindowBounds {100, 2000, 800, 600} << QRect(2000, 100, 800, 600);
+    QTest::newRow("across both screens") << WindowBounds {0, 1500, 900, 760} << QRect(1500, 0, 900, 760);
+    QTest::newRow("below the layout's minimum") << WindowBounds {0, 0, 200, 100} << QRect(0, 0, 200, 100);
+    QTest::newRow("one pixel on the screen") << WindowBounds {0, -899, 900, 760} << QRect(-899, 0, 900, 760);
+    const QRect fallback(350, 140, 900, 760); // the default size centred on the primary's available area
+    QTest::newRow("just off the left") << WindowBounds {0, -900, 900, 760} << fallback;
+    QTest::newRow("on the panel only") << WindowBounds {1040, 0, 900, 760} << fallback;
+    QTest::newRow("beyond the second screen") << WindowBounds {0, 3520, 900, 760} << fallback;
+    QTest::newRow("width 2^31-1") << WindowBounds {0, 0, 2147483647, 760} << fallback;
+    QTest::newRow("left 2^31-1") << WindowBounds {0, 2147483647, 900, 760} << fallback;
+    QTest::newRow("left -2^31") << WindowBounds {0, -2147483647 - 1, 900, 760} << fallback;
+    QTest::newRow("height -5") << WindowBounds {0, 0, 900, -5} << fallback;
+    QTest::newRow("width 0") << WindowBounds {0, 0, 0, 760} << fallback;
+    QTest::newRow("taller than any screen") << WindowBounds {0, 0, 900, 1300} << fallback;
+}
+
+void TestClientSettings::placement()
+{
+    QFETCH(WindowBounds, stored);
+    QFETCH(QRect, placed);
+    const QRect primary(0, 0, 1600, 1080);
+    const QList<QRect> available {QRect(0, 0, 1600, 1040), QRect(1600, 0, 1920, 1200)};
+    QCOMPARE(WindowPlacement::place(stored, QSize(910, 626), QSize(900, 760), primary, available), placed);
 }
 
 void TestClientSettings::serviceAddresses_data()
