@@ -172,7 +172,8 @@ void TestPageHandling::leavesOtherPagesAlone()
 {
     QFETCH(QString, path);
     open(path);
-    QTest::qWait(300);
+    // A fill is sent to the page at its completion; the script that reads the fields is
+    // sent after it, so it sees whatever a fill would have written.
     QCOMPARE(fields(), QStringLiteral("|||||keep|keep|keep"));
     QVERIFY(!m_main->components().btnStop->isEnabled());
     QVERIFY(m_main->components().btnReload->isEnabled());
@@ -186,7 +187,6 @@ void TestPageHandling::credentialPageInAFrame()
     open(QStringLiteral("/frame.php"));
     // The frame's completion set the address (before the top's did), the buttons and focus.
     QCOMPARE(completedWhileLoading.first(), m_fixture->siteOrigin() + QStringLiteral("/quenvel/yosou.php?in=frame"));
-    QTest::qWait(300);
     QCOMPARE(inPage(QStringLiteral("Array.from(frames[0].document.getElementsByTagName('input'))"
                                    ".map(e => e.value).join('|')"))
                  .toString(),
@@ -294,7 +294,8 @@ void TestPageHandling::toolbarPages()
     QTest::mouseClick(m_main->components().btnSokuho, Qt::LeftButton);
     QCOMPARE(outside.opened,
              QList<QUrl> {QUrl(Origins::get().guest + QStringLiteral("/vellguest/sokuhou/index.html"))});
-    QTest::qWait(200);
+    // The engine records a request the moment it is made: nothing was asked of it.
+    QCOMPARE(m_main->components().web->page()->requestedUrl().toString(), before);
     QCOMPARE(m_main->lastCompletedUrl(), before);
 }
 
@@ -302,7 +303,7 @@ void TestPageHandling::reloadWithoutAPage()
 {
     QVERIFY(m_main->lastCompletedUrl().isEmpty());
     m_main->btnReloadClick();
-    QTest::qWait(200);
+    QVERIFY(m_main->components().web->page()->requestedUrl().isEmpty());
     QVERIFY(m_fixture->messages.isEmpty());
     QVERIFY(m_fixture->pages().isEmpty());
 }
