@@ -1,5 +1,5 @@
 #include "BrowserView.h"
-#include "ClientFixture.h"
+#include "ClientTestCase.h"
 #include "Modal.h"
 #include "UserSandbox.h"
 #include "uniChangePass.h"
@@ -12,12 +12,9 @@
 #include <QTest>
 #include <QWebEnginePage>
 
-class TestAccountDialogs : public QObject
+class TestAccountDialogs : public ClientTestCase
 {
     Q_OBJECT
-
-public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 private slots:
     void initTestCase();
@@ -37,9 +34,6 @@ private:
     QString lastRequestedPage() const;
     void changePassword(TfrmOption *dialog, const QString &newPassword);
 
-    std::unique_ptr<UserSandbox> m_sandbox;
-    std::unique_ptr<ClientFixture> m_fixture;
-    std::unique_ptr<TfrmPelorin> m_main;
     QString m_lastPage;
 };
 
@@ -49,22 +43,21 @@ const char Changed[] = "パスワードを変更いたしました。";
 
 void TestAccountDialogs::initTestCase()
 {
-    m_sandbox = std::make_unique<UserSandbox>();
+    startRun();
 }
 
 void TestAccountDialogs::init()
 {
-    m_fixture = std::make_unique<ClientFixture>();
-    m_main = std::make_unique<TfrmPelorin>();
-    changeMember(*m_main, [&](MemberSettings &m) {
-        m.userName = QStringLiteral("taro@example.jp");
-        m.pass = QStringLiteral("1111");
-        m.set1.inetId = QStringLiteral("A1");
-        m.set1.subscriber = QStringLiteral("12345678");
-        m.set1.pin = QStringLiteral("1234");
-        m.set1.pars = QStringLiteral("5678");
-        m.patMord = 1;
-    });
+    startTest();
+    MemberSettings member;
+    member.userName = QStringLiteral("taro@example.jp");
+    member.pass = QStringLiteral("1111");
+    member.set1.inetId = QStringLiteral("A1");
+    member.set1.subscriber = QStringLiteral("12345678");
+    member.set1.pin = QStringLiteral("1234");
+    member.set1.pars = QStringLiteral("5678");
+    member.patMord = 1;
+    openMainWindow(member);
     m_lastPage = m_fixture->siteOrigin() + QStringLiteral("/quenvel/yosou.php?race=1");
     // Reload goes where the last page completed.
     m_main->webNewDocumentComplete(m_lastPage, true);
@@ -72,8 +65,7 @@ void TestAccountDialogs::init()
 
 void TestAccountDialogs::cleanup()
 {
-    m_main.reset();
-    m_fixture.reset();
+    endTest();
 }
 
 // The page the main window's browser was last asked for. The engine records a request

@@ -1,4 +1,4 @@
-#include "ClientFixture.h"
+#include "ClientTestCase.h"
 #include "CredentialPages.h"
 #include "ImageButton.h"
 #include "SettingsNames.h"
@@ -15,12 +15,9 @@
 #include <QUrlQuery>
 
 // The voting menu and the help menu: pages opened in the user's own browser.
-class TestLaunchers : public QObject
+class TestLaunchers : public ClientTestCase
 {
     Q_OBJECT
-
-public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 private slots:
     void initTestCase();
@@ -35,39 +32,34 @@ private slots:
     void versionWindow();
 
 private:
-    std::unique_ptr<UserSandbox> m_sandbox;
-    std::unique_ptr<ClientFixture> m_fixture;
-    std::unique_ptr<TfrmPelorin> m_main;
     std::unique_ptr<UrlCatcher> m_outside;
 };
 
 void TestLaunchers::initTestCase()
 {
-    m_sandbox = std::make_unique<UserSandbox>();
+    startRun();
 }
 
 void TestLaunchers::init()
 {
-    m_fixture = std::make_unique<ClientFixture>();
+    startTest();
     m_outside = std::make_unique<UrlCatcher>();
-    m_main = std::make_unique<TfrmPelorin>();
-    changeMember(*m_main, [&](MemberSettings &m) {
-        m.set1.inetId = QStringLiteral("AB12");
-        m.set1.subscriber = QStringLiteral("12345678");
-        m.set1.pars = QStringLiteral("5678");
-        m.set1.pin = QStringLiteral("1234");
-        m.set2.inetId = QStringLiteral(" ");
-        m.set2.subscriber = QStringLiteral("競馬");
-        m.set2.pars = QStringLiteral("r2");
-        m.set2.pin = QStringLiteral("0000");
-    });
+    MemberSettings member;
+    member.set1.inetId = QStringLiteral("AB12");
+    member.set1.subscriber = QStringLiteral("12345678");
+    member.set1.pars = QStringLiteral("5678");
+    member.set1.pin = QStringLiteral("1234");
+    member.set2.inetId = QStringLiteral(" ");
+    member.set2.subscriber = QStringLiteral("競馬");
+    member.set2.pars = QStringLiteral("r2");
+    member.set2.pin = QStringLiteral("0000");
+    openMainWindow(member);
 }
 
 void TestLaunchers::cleanup()
 {
-    m_main.reset();
+    endTest();
     m_outside.reset();
-    m_fixture.reset();
 }
 
 void TestLaunchers::votingPages_data()

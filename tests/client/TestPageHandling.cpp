@@ -1,5 +1,5 @@
 #include "BrowserView.h"
-#include "ClientFixture.h"
+#include "ClientTestCase.h"
 #include "CredentialPages.h"
 #include "ImageButton.h"
 #include "UrlCatcher.h"
@@ -16,12 +16,9 @@
 
 // The main window's reaction to its browser, on pages served from loopback and shown
 // by the real web engine.
-class TestPageHandling : public QObject
+class TestPageHandling : public ClientTestCase
 {
     Q_OBJECT
-
-public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 private slots:
     void initTestCase();
@@ -44,10 +41,6 @@ private:
     QVariant inPage(const QString &script);
     QString fields();
     void open(const QString &path);
-
-    std::unique_ptr<UserSandbox> m_sandbox;
-    std::unique_ptr<ClientFixture> m_fixture;
-    std::unique_ptr<TfrmPelorin> m_main;
 };
 
 // Four hidden fields to fill, a second "p", and decoys that must keep their values.
@@ -67,28 +60,27 @@ const char CredentialPage[] = R"html(<!DOCTYPE html><html><head><title>予想</t
 
 void TestPageHandling::initTestCase()
 {
-    m_sandbox = std::make_unique<UserSandbox>();
+    startRun();
 }
 
 void TestPageHandling::init()
 {
-    m_fixture = std::make_unique<ClientFixture>();
+    startTest();
     for (const char *path : {"/quenvel/yosou.php", "/quenvel/shutsuba.php", "/quenvel/syukei.php",
                              "/quenvel/iyosou.php", "/quenvel/yosou.phpx", "/other/quenvel/yosou.php"})
         m_fixture->sitePage(path, CredentialPage);
     m_fixture->sitePage("/frame.php",
                         "<html><body><iframe src=\"/quenvel/yosou.php?in=frame\"></iframe></body></html>");
-    m_main = std::make_unique<TfrmPelorin>();
-    changeMember(*m_main, [&](MemberSettings &m) {
-        m.set1.inetId = QStringLiteral("A1");
-        m.set1.subscriber = QStringLiteral("12345678");
-        m.set1.pars = QStringLiteral("5678");
-        m.set1.pin = QStringLiteral("1234");
-        m.set2.inetId = QStringLiteral("ｲ 2");
-        m.set2.subscriber = QString();
-        m.set2.pars = QStringLiteral("r");
-        m.set2.pin = QStringLiteral("暗証");
-    });
+    MemberSettings member;
+    member.set1.inetId = QStringLiteral("A1");
+    member.set1.subscriber = QStringLiteral("12345678");
+    member.set1.pars = QStringLiteral("5678");
+    member.set1.pin = QStringLiteral("1234");
+    member.set2.inetId = QStringLiteral("ｲ 2");
+    member.set2.subscriber = QString();
+    member.set2.pars = QStringLiteral("r");
+    member.set2.pin = QStringLiteral("暗証");
+    openMainWindow(member);
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     m_main->activateWindow();
@@ -97,8 +89,7 @@ void TestPageHandling::init()
 
 void TestPageHandling::cleanup()
 {
-    m_main.reset();
-    m_fixture.reset();
+    endTest();
 }
 
 QVariant TestPageHandling::inPage(const QString &script)

@@ -1,4 +1,4 @@
-#include "ClientFixture.h"
+#include "ClientTestCase.h"
 #include "CredentialCipher.h"
 #include "Modal.h"
 #include "SettingsNames.h"
@@ -21,12 +21,9 @@
 
 #include <csignal>
 
-class TestStartup : public QObject
+class TestStartup : public ClientTestCase
 {
     Q_OBJECT
-
-public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 private slots:
     void initTestCase();
@@ -51,8 +48,6 @@ private:
     void storeAccount(const QString &user, const QString &password);
     QSettings *raw();
 
-    std::unique_ptr<UserSandbox> m_sandbox;
-    std::unique_ptr<ClientFixture> m_fixture;
     std::unique_ptr<QSettings> m_raw;
 };
 
@@ -60,19 +55,19 @@ const QByteArray Accepted = "<?xml version=\"1.0\"?><r><isAuthenticated>true</is
 
 void TestStartup::initTestCase()
 {
-    m_sandbox = std::make_unique<UserSandbox>();
+    startRun();
 }
 
 void TestStartup::init()
 {
     QFile::remove(m_sandbox->settingsFile());
-    m_fixture = std::make_unique<ClientFixture>();
+    startTest();
 }
 
 void TestStartup::cleanup()
 {
     m_raw.reset();
-    m_fixture.reset();
+    endTest();
 }
 
 QSettings *TestStartup::raw()

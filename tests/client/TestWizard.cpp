@@ -1,4 +1,4 @@
-#include "ClientFixture.h"
+#include "ClientTestCase.h"
 #include "UserSandbox.h"
 #include "uniPelorin.h"
 #include "uniStart.h"
@@ -10,12 +10,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-class TestWizard : public QObject
+class TestWizard : public ClientTestCase
 {
     Q_OBJECT
-
-public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 private slots:
     void initTestCase();
@@ -38,8 +35,6 @@ private slots:
 private:
     void toAccountPage(bool existing);
 
-    std::unique_ptr<UserSandbox> m_sandbox;
-    std::unique_ptr<ClientFixture> m_fixture;
     std::unique_ptr<TfrmStart> m_wizard;
 };
 
@@ -49,12 +44,12 @@ const char Mailed[] = "ご登録のメールアドレスにパスワードをメ
 
 void TestWizard::initTestCase()
 {
-    m_sandbox = std::make_unique<UserSandbox>();
+    startRun();
 }
 
 void TestWizard::init()
 {
-    m_fixture = std::make_unique<ClientFixture>();
+    startTest();
     m_wizard = std::make_unique<TfrmStart>();
     m_wizard->show();
 }
@@ -62,7 +57,7 @@ void TestWizard::init()
 void TestWizard::cleanup()
 {
     m_wizard.reset();
-    m_fixture.reset();
+    endTest();
 }
 
 void TestWizard::toAccountPage(bool existing)
