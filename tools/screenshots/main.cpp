@@ -5,10 +5,11 @@
 #include "ImageButton.h"
 #include "LoopbackServer.h"
 #include "MessageDialog.h"
-#include "Origins.h"
 #include "Pictures.h"
+#include "ServiceUrls.h"
 #include "SplashScreen.h"
 #include "UserSandbox.h"
+#include "platform/VersionInfo.h"
 #include "uniChangePass.h"
 #include "uniOption.h"
 #include "uniPelorin.h"
@@ -73,9 +74,12 @@ int main(int argc, char *argv[])
     main.setMember(member);
     const TfrmPelorin::Components &ui = main.components();
 
+    // The version the client's own table gives, as the splash and the home address show it.
+    const QString version = GetVersionValue(TVersionKey::FileVersion).trimmed();
+
     // The splash, alone.
     SplashScreen splash;
-    splash.setVersionText(QStringLiteral("Version 1.1.0.9"));
+    splash.setVersionText(QStringLiteral("Version ") + version);
     splash.showSplash();
     waitFor([&] { return splash.fadeLevel() == 255; });
     save(&splash, "splash");
@@ -85,8 +89,7 @@ int main(int argc, char *argv[])
     ui.sta1->setText(QStringLiteral("ID: ") + member.userName);
     ui.sta2->setText(QStringLiteral("所有ポイント: 1200P"));
     main.show();
-    ui.web->Navigate(Origins::get().site
-                     + QStringLiteral("/quenvel/index.php?m=demo%40pelorin.example&p=123456&v=1.1.0.9&t=1"));
+    ui.web->Navigate(ServiceUrls::startPage(member.userName, member.pass, version));
     waitFor([&] { return !main.lastCompletedUrl().isEmpty(); });
     QTest::qWait(1500);
     save(&main, "main-window");

@@ -3,8 +3,10 @@
 // and lays all of them out on one contact sheet together with the header, toolbar and icon sizes
 // as the main window puts them side by side.
 //
-// Usage: render-assets-tool OUTDIR BANNER_FILL SVG...
+// Usage: render-assets OUTDIR BANNER_FILL SVG...   (scripts/render-assets runs it)
 // Exit status 1 when a picture is malformed, uses something QtSvg ignores, or has the wrong size.
+
+#include "SvgRaster.h"
 
 #include <QColor>
 #include <QDir>
@@ -94,17 +96,6 @@ QSize lint(const QString &path, QStringList &problems)
     return problems.isEmpty() ? size : QSize();
 }
 
-QImage render(QSvgRenderer &renderer, const QSize &size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    return image;
-}
-
 void drawChecker(QPainter &painter, const QRect &rect, const QColor &dark)
 {
     painter.save();
@@ -184,7 +175,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: render-assets-tool OUTDIR BANNER_FILL SVG...\n");
+        std::fprintf(stderr, "usage: render-assets OUTDIR BANNER_FILL SVG...\n");
         return 2;
     }
     const QDir outDir(args.at(0));
@@ -203,10 +194,11 @@ int main(int argc, char **argv)
             problems << QStringLiteral("QSvgRenderer cannot load it");
         Asset asset {name, path, size, {}, {}};
         if (problems.isEmpty()) {
-            asset.x1 = render(renderer, size);
-            asset.x2 = render(renderer, size * 2);
-            asset.x1.save(outDir.filePath(name + QStringLiteral(".png")));
-            asset.x2.save(outDir.filePath(name + QStringLiteral("@2x.png")));
+            asset.x1 = SvgRaster::render(renderer, size);
+            asset.x2 = SvgRaster::render(renderer, size * 2);
+            if (!SvgRaster::save(asset.x1, outDir.filePath(name + QStringLiteral(".png")))
+                || !SvgRaster::save(asset.x2, outDir.filePath(name + QStringLiteral("@2x.png"))))
+                problems << QStringLiteral("cannot write its pictures to %1").arg(outDir.path());
         }
         problems << gWarnings;
         if (!problems.isEmpty()) {
@@ -372,7 +364,8 @@ int main(int argc, char **argv)
                 tahoma.setBold(true);
                 v.setFont(tahoma);
                 v.setPen(Qt::white);
-                v.drawText(QRect(190, 105, 300, 30), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Version 1.1.0.9"));
+                v.drawText(QRect(190, 105, 300, 30), Qt::AlignLeft | Qt::AlignTop,
+                           QStringLiteral("Version " PELORIN_CLIENT_VERSION));
                 v.end();
                 const QRect r(left, top + 22, face.width(), face.height());
                 p.fillRect(r.adjusted(0, 0, 0, -r.height() / 2), QColor(0xf0, 0xf0, 0xf0));
@@ -437,7 +430,7 @@ int main(int argc, char **argv)
                 for (int size : {16, 22, 24, 32, 48, 64}) {
                     if (QLatin1String(name) == QLatin1String("app-icon-16") && size > 22)
                         continue;
-                    const QImage icon = render(renderer, QSize(size, size));
+                    const QImage icon = SvgRaster::render(renderer, QSize(size, size));
                     const QRect r(left, top + 22, size, size);
                     drawChecker(p, r.adjusted(-4, -4, 4, 4), QColor(0xd0, 0xd4, 0xd0));
                     p.drawImage(r.topLeft(), icon);
