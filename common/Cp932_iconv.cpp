@@ -1,5 +1,4 @@
 #include "Cp932.h"
-
 #include "Logging.h"
 
 #include <QList>
@@ -22,8 +21,7 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input, co
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // Without the code page the member's Japanese text cannot reach the service.
-        qCWarning(lcText) << "the code page conversion" << from << "to" << to
-                          << "is not available:" << strerror(errno);
+        qCWarning(lcText) << "the code page conversion" << from << "to" << to << "is not available:" << strerror(errno);
         return out;
     }
     QByteArray buffer(input.size() * 4 + 16, Qt::Uninitialized);
