@@ -4,6 +4,7 @@
 #include "uniPelorin.h"
 
 #include <QFile>
+#include <QNetworkProxyFactory>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every request
     QFile skin(QStringLiteral(":/assets/skin.qss"));
     if (skin.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(skin.readAll()));

@@ -1,17 +1,20 @@
 #include "HttpClient.h"
 
 #include "Cp932.h"
+#include "Logging.h"
 
 #include <QCoreApplication>
-#include <QCursor>
-#include <QEvent>
 #include <QEventLoop>
-#include <QGuiApplication>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -19,56 +22,33 @@ std::chrono::milliseconds g_connectTimeout {30000};
 std::chrono::milliseconds g_totalTimeout {60000};
 bool g_requestInProgress = false;
 
-bool isUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::ShortcutOverride:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::ContextMenu:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// While a request is under way the user's clicks and keys are swallowed, so the window
-// repaints and moves but takes no input, and nothing is replayed after the reply.
-class InputBlocker : public QObject
+// The account requests carry no log-in state of their own and the log is public: a
+// cookie a server sets is neither kept nor sent back.
+class NoCookieJar : public QNetworkCookieJar
 {
 public:
-    InputBlocker()
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~InputBlocker() override
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            QGuiApplication::restoreOverrideCursor();
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        // A window closed from its frame mid-request would close under the waiting caller.
-        if (event->type() == QEvent::Close && event->spontaneous())
-            return true;
-        return isUserInput(event->type());
-    }
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
+
+QNetworkAccessManager *makeManager(QObject *parent)
+{
+    auto *manager = new QNetworkAccessManager(parent);
+    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    manager->setCookieJar(new NoCookieJar(manager));
+    return manager;
+}
+
+// The client's forms share one pool, so a connection opened by the log-in serves the
+// dialogs after it. It goes with the application object.
+QNetworkAccessManager *sharedManager()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = makeManager(QCoreApplication::instance());
+    return manager;
+}
 
 class InProgressFlag
 {
@@ -76,6 +56,48 @@ public:
     InProgressFlag() { g_requestInProgress = true; }
     ~InProgressFlag() { g_requestInProgress = false; }
 };
+
+int statusOf(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// Scheme, host and port, with the scheme's default port filled in.
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defaultPort = [](const QUrl &url) {
+        return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// An address as the log may show it: no user, no query (an account request may carry
+// the member's values there), no fragment.
+QString loggable(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+// "bytes 100-199/200" gives 100 and 199; -1 when the header is not of that form.
+QRegularExpressionMatch matchContentRange(const QByteArray &contentRange)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return form.match(QString::fromLatin1(contentRange));
+}
+
+qint64 rangeStart(const QByteArray &contentRange)
+{
+    const QRegularExpressionMatch match = matchContentRange(contentRange);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+qint64 rangeEnd(const QByteArray &contentRange)
+{
+    const QRegularExpressionMatch match = matchContentRange(contentRange);
+    return match.hasMatch() ? match.captured(2).toLongLong() : -1;
+}
 
 } // namespace
 
@@ -88,8 +110,9 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-HttpError::HttpError(QString statusCode, QString detail)
-    : m_statusCode(std::move(statusCode))
+HttpError::HttpError(Kind kind, QString statusCode, QString detail)
+    : m_kind(kind)
+    , m_statusCode(std::move(statusCode))
     , m_detail(std::move(detail))
     , m_what((m_statusCode.isEmpty() ? m_detail : m_statusCode + QLatin1Char(' ') + m_detail).toUtf8())
 {
@@ -100,15 +123,227 @@ const char *HttpError::what() const noexcept
     return m_what.constData();
 }
 
-HttpClient::HttpClient(QObject *parent)
+HttpTransfer::HttpTransfer(QNetworkAccessManager *manager, QNetworkRequest request, QByteArray verb, QByteArray body,
+                           qint64 tailBytes, QObject *parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(manager)
+    , m_request(std::move(request))
+    , m_verb(std::move(verb))
+    , m_requestBody(std::move(body))
+    , m_origin(m_request.url())
+    , m_tailBytes(tailBytes)
+    , m_connectTimer(new QTimer(this))
+    , m_totalTimer(new QTimer(this))
 {
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
-    m_manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_connectTimer->setSingleShot(true);
+    m_totalTimer->setSingleShot(true);
+    connect(m_connectTimer, &QTimer::timeout, this,
+            [this] { abortWith(HttpError::Kind::TimedOut, QStringLiteral("connection timed out")); });
+    connect(m_totalTimer, &QTimer::timeout, this,
+            [this] { abortWith(HttpError::Kind::TimedOut, QStringLiteral("request timed out")); });
+    m_totalTimer->start(g_totalTimeout);
 }
 
-HttpClient::~HttpClient() = default;
+void HttpTransfer::send()
+{
+    m_reply = m_verb == "POST" ? m_manager->post(m_request, m_requestBody) : m_manager->get(m_request);
+    // The connect time-out ends once the request is on the wire; the total one never does.
+    connect(m_reply, &QNetworkReply::requestSent, m_connectTimer, &QTimer::stop);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::onMetaDataChanged);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpTransfer::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &HttpTransfer::onFinished);
+    m_connectTimer->start(g_connectTimeout);
+}
+
+HttpTransfer::~HttpTransfer()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void HttpTransfer::failBeforeStart(HttpError error)
+{
+    m_abort = std::move(error);
+    QMetaObject::invokeMethod(this, &HttpTransfer::onFinished, Qt::QueuedConnection);
+}
+
+QString HttpTransfer::where() const
+{
+    return QString::fromLatin1(m_verb) + QLatin1Char(' ') + loggable(m_request.url());
+}
+
+void HttpTransfer::abortWith(HttpError::Kind kind, const QString &detail)
+{
+    if (!m_abort)
+        m_abort = HttpError(kind, {}, detail);
+    if (m_reply)
+        m_reply->abort(); // finishes the reply at once
+}
+
+void HttpTransfer::onMetaDataChanged()
+{
+    // A reply announced as too large fails before its body is read. A tail read keeps
+    // only its tail of any length, and a failing status has its body dropped unread.
+    const int status = statusOf(m_reply);
+    if (m_tailBytes > 0 || status >= 300)
+        return;
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > HttpClient::MaxReplySize)
+        abortWith(HttpError::Kind::TooLarge, QStringLiteral("reply announced as too large"));
+}
+
+void HttpTransfer::onReadyRead()
+{
+    const QByteArray chunk = m_reply->readAll();
+    if (statusOf(m_reply) >= 300)
+        return; // the body of a failing status is never read
+    m_received += chunk.size();
+    m_body += chunk;
+    if (m_tailBytes > 0) {
+        if (m_body.size() > m_tailBytes) {
+            m_body.remove(0, m_body.size() - m_tailBytes);
+            m_droppedHead = true;
+        }
+    } else if (m_body.size() > HttpClient::MaxReplySize) {
+        abortWith(HttpError::Kind::TooLarge, QStringLiteral("reply too large"));
+    }
+}
+
+QString HttpTransfer::qtErrorText() const
+{
+    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(m_reply->error());
+    // Qt's text may name the address; the log shows it only without its query.
+    QString text = m_reply->errorString();
+    const QUrl url = m_request.url();
+    text.replace(url.toString(), loggable(url));
+    text.replace(url.toString(QUrl::FullyEncoded), loggable(url));
+    return QString::fromLatin1(name) + QStringLiteral(": ") + text;
+}
+
+bool HttpTransfer::isShortOfItsLength() const
+{
+    // Qt at times takes a connection closed in the middle of a body for the body's end
+    // and says nothing; the announced length tells. (A chunked body has no length to
+    // hold it to: there Qt's own error is all there is.)
+    const int status = statusOf(m_reply);
+    if (status == 206) {
+        // A part names its own extent, whatever carries it.
+        const QByteArray range = m_reply->rawHeader("Content-Range");
+        const qint64 first = rangeStart(range);
+        const qint64 last = rangeEnd(range);
+        if (first >= 0 && last >= first && m_received < last - first + 1)
+            return true;
+    }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && status != 204 && m_received < length.toLongLong();
+}
+
+// A form post follows a redirect only on its own origin, so its fields never reach
+// another server. Qt is not asked to follow: it re-sends a post's body unreliably.
+bool HttpTransfer::followPostRedirect(int status)
+{
+    if (m_verb != "POST" || !QList<int> {301, 302, 303, 307, 308}.contains(status))
+        return false;
+    const QByteArray location = m_reply->rawHeader("Location");
+    if (location.isEmpty())
+        return false;
+    const QUrl target = m_reply->url().resolved(QUrl::fromEncoded(location));
+    if (!sameOrigin(m_origin, target)) {
+        m_abort = HttpError(
+            HttpError::Kind::RedirectRefused, QString::number(status),
+            QStringLiteral("redirected to another origin, %1").arg(loggable(target.adjusted(QUrl::RemovePath))));
+        return false;
+    }
+    if (m_redirectsLeft-- <= 0) {
+        m_abort = HttpError(HttpError::Kind::Status, QString::number(status), QStringLiteral("too many redirects"));
+        return false;
+    }
+    qCDebug(lcHttp).noquote() << where() << "redirected with" << status << "to" << loggable(target);
+    m_reply->disconnect(this);
+    m_reply->deleteLater();
+    m_request.setUrl(target);
+    // 307 and 308 repeat the post as it was; the older codes turn it into a plain GET.
+    if (status != 307 && status != 308) {
+        m_verb = QByteArrayLiteral("GET");
+        m_requestBody.clear();
+        m_request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+    }
+    send();
+    return true;
+}
+
+void HttpTransfer::onFinished()
+{
+    if (m_finished)
+        return;
+    if (m_reply && !m_abort && m_reply->bytesAvailable() > 0)
+        onReadyRead();
+
+    const int status = m_reply ? statusOf(m_reply) : 0;
+    if (!m_abort && followPostRedirect(status))
+        return;
+    m_connectTimer->stop();
+    m_totalTimer->stop();
+    if (m_abort) {
+        m_error = m_abort;
+    } else if (status == 0) {
+        m_error = HttpError(HttpError::Kind::Transport, {}, qtErrorText());
+    } else if (status >= 300) {
+        const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        m_error = HttpError(HttpError::Kind::Status, QString::number(status),
+                            QStringLiteral("server replied %1 %2").arg(status).arg(reason));
+    } else if (m_reply->error() != QNetworkReply::NoError || isShortOfItsLength()) {
+        // A 2xx whose connection broke before the announced length or the last chunk:
+        // what came is a fragment, never the reply.
+        m_error = HttpError(HttpError::Kind::CutShort, {},
+                            QStringLiteral("reply cut short after %1 bytes (%2)").arg(m_received).arg(qtErrorText()));
+    }
+
+    if (m_error) {
+        if (m_error->kind() == HttpError::Kind::Status && status == 304)
+            qCDebug(lcHttp).noquote() << where() << "unchanged (304)";
+        else
+            qCWarning(lcHttp).noquote() << where() << "failed:" << m_error->detail();
+    } else {
+        m_response.statusCode = QString::number(status);
+        m_response.body = std::move(m_body);
+        for (const auto &pair : m_reply->rawHeaderPairs())
+            m_response.headers.append(pair);
+        if (m_tailBytes > 0) {
+            m_response.startsAtBeginning = !m_droppedHead
+                && (status != 206 || rangeStart(m_response.header(QByteArrayLiteral("Content-Range"))) == 0);
+        }
+        qCDebug(lcHttp).noquote() << where() << "answered" << status << "with" << m_response.body.size() << "bytes";
+    }
+    m_body.clear();
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    m_finished = true;
+    emit finished();
+}
+
+HttpClient::HttpClient(QObject *parent)
+    : HttpClient(Pool::Shared, parent)
+{
+}
+
+HttpClient::HttpClient(Pool pool, QObject *parent)
+    : QObject(parent)
+    , m_manager(pool == Pool::Shared ? sharedManager() : makeManager(this))
+{
+}
+
+HttpClient::~HttpClient()
+{
+    // Requests still under way end before the pool that carries them.
+    qDeleteAll(findChildren<HttpTransfer *>(Qt::FindDirectChildrenOnly));
+}
 
 bool HttpClient::requestInProgress()
 {
@@ -123,85 +358,78 @@ void HttpClient::setTimeoutsForTesting(std::chrono::milliseconds connect, std::c
 
 HttpResponse HttpClient::post(const QString &url, const QStringList &lines)
 {
+    refuseIfBusy("POST", url);
     QNetworkRequest request {QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     // The lines are already in the form the server expects; they go out as the
     // code page's bytes, with no encoding of their own.
-    return run(request, QByteArrayLiteral("POST"), Cp932::fromUnicode(lines.join(QLatin1Char('&'))));
+    return wait(start(request, QByteArrayLiteral("POST"), Cp932::fromUnicode(lines.join(QLatin1Char('&'))), 0));
 }
 
-HttpResponse HttpClient::get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &extraHeaders)
+HttpResponse HttpClient::get(const QString &url, const HttpHeaders &extraHeaders)
+{
+    refuseIfBusy("GET", url);
+    QNetworkRequest request {QUrl(url)};
+    for (const auto &[name, value] : extraHeaders)
+        request.setRawHeader(name, value);
+    return wait(start(request, QByteArrayLiteral("GET"), {}, 0));
+}
+
+HttpTransfer *HttpClient::startGet(const QString &url, const HttpHeaders &extraHeaders, qint64 tailBytes)
 {
     QNetworkRequest request {QUrl(url)};
     for (const auto &[name, value] : extraHeaders)
         request.setRawHeader(name, value);
-    return run(request, QByteArrayLiteral("GET"), {});
+    if (tailBytes > 0)
+        request.setRawHeader("Range", "bytes=-" + QByteArray::number(tailBytes));
+    return start(request, QByteArrayLiteral("GET"), {}, tailBytes);
 }
 
-HttpResponse HttpClient::run(QNetworkRequest request, const QByteArray &verb, const QByteArray &body)
+HttpTransfer *HttpClient::start(QNetworkRequest request, const QByteArray &verb, const QByteArray &body,
+                                qint64 tailBytes)
 {
-    if (g_requestInProgress)
-        throw HttpError({}, QStringLiteral("another request is under way"));
-    if (!request.url().isValid() || request.url().isRelative())
-        throw HttpError({}, QStringLiteral("invalid address"));
-
     request.setRawHeader("Accept", "text/html, */*");
     request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; TALWinInetHTTPClient)");
     request.setRawHeader("Connection", "Keep-Alive");
+    // Bodies come as they are stored: the length a server announces is then the length
+    // that must arrive, which is how a reply cut short is told from a whole one.
+    request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (verb == "POST")
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const QUrl url = request.url();
+    auto *transfer = new HttpTransfer(m_manager, std::move(request), verb, body, tailBytes, this);
+    if (!url.isValid() || url.isRelative())
+        transfer->failBeforeStart(HttpError(HttpError::Kind::Transport, {}, QStringLiteral("invalid address")));
+    else
+        transfer->send();
+    return transfer;
+}
 
-    InProgressFlag inProgress;
-    InputBlocker blocker;
+void HttpClient::refuseIfBusy(const char *verb, const QString &url)
+{
+    if (!g_requestInProgress)
+        return;
+    // A timer or a queued call that fires inside another request's wait would nest a
+    // second wait in the first.
+    qCWarning(lcHttp).noquote() << verb << loggable(QUrl(url)) << "refused: another request is under way";
+    throw HttpError(HttpError::Kind::Busy, {}, QStringLiteral("another request is under way"));
+}
 
-    QNetworkReply *reply = verb == "POST" ? m_manager->post(request, body) : m_manager->get(request);
-    QEventLoop loop;
-    QTimer connectTimer;
-    QTimer totalTimer;
-    connectTimer.setSingleShot(true);
-    totalTimer.setSingleShot(true);
-    QString failure;
-
-    auto abortWith = [&](const QString &why) {
-        if (failure.isEmpty())
-            failure = why;
-        reply->abort();
-    };
-    // The connect time-out ends once the request is on the wire; the total one never does.
-    connect(reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
-    connect(&connectTimer, &QTimer::timeout, reply, [&] { abortWith(QStringLiteral("connection timed out")); });
-    connect(&totalTimer, &QTimer::timeout, reply, [&] { abortWith(QStringLiteral("request timed out")); });
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > MaxReplySize)
-            abortWith(QStringLiteral("reply too large"));
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (reply->bytesAvailable() > MaxReplySize)
-            abortWith(QStringLiteral("reply too large"));
-    });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connectTimer.start(g_connectTimeout);
-    totalTimer.start(g_totalTimeout);
-    if (!reply->isFinished())
+HttpResponse HttpClient::wait(HttpTransfer *transfer)
+{
+    const std::unique_ptr<HttpTransfer> owned(transfer);
+    const InProgressFlag inProgress;
+    if (!transfer->isFinished()) {
+        QEventLoop loop;
+        connect(transfer, &HttpTransfer::finished, &loop, &QEventLoop::quit);
         loop.exec();
-
-    HttpResponse response;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (failure.isEmpty() && status > 0)
-        response.statusCode = QString::number(status);
-    for (const auto &pair : reply->rawHeaderPairs())
-        response.headers.append(pair);
-    const QString detail = failure.isEmpty() ? reply->errorString() : failure;
-    const bool transportFailed = !failure.isEmpty() || status == 0;
-    if (!transportFailed && status < 300)
-        response.body = reply->readAll();
-    reply->deleteLater();
-
-    if (transportFailed)
-        throw HttpError({}, detail);
-    if (status >= 300)
-        throw HttpError(response.statusCode, detail);
-    return response;
+    }
+    if (!transfer->isFinished())
+        throw HttpError(HttpError::Kind::Transport, {}, QStringLiteral("the wait ended before the reply"));
+    if (transfer->failed())
+        throw transfer->error();
+    return transfer->response();
 }

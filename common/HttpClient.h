@@ -5,14 +5,19 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <exception>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // What a request brought back: the status code as its three digits ("200"), the body
 // as received, and the response headers (the notifier keeps its validators from them).
@@ -20,33 +25,110 @@ struct HttpResponse
 {
     QString statusCode;
     QByteArray body;
-    QList<QPair<QByteArray, QByteArray>> headers;
+    HttpHeaders headers;
+    // For a read of a resource's tail: true when body starts at the resource's first
+    // byte, false when something before it was left out. Always true for other requests.
+    bool startsAtBeginning = true;
 
     QByteArray header(const QByteArray &name) const;
 };
 
-// A request that did not end in a status below 300. statusCode holds the three digits
-// of the status line when a response arrived ("404"), and is empty when none did (no
-// connection, name or TLS error, time-out, a reply too large to accept).
+// A request that did not end in a complete reply with a status below 300. statusCode
+// holds the three digits of the status line when the request ended on a status ("404",
+// or the "307" of a redirect that is not followed), and is empty when no usable reply
+// arrived: no connection, name or TLS error, time-out, a reply too large to accept or
+// one cut short.
 class HttpError : public std::exception
 {
 public:
-    HttpError(QString statusCode, QString detail);
+    enum class Kind
+    {
+        Status, // a status of 300 or above
+        RedirectRefused, // a form post redirected to another origin
+        Transport, // no connection, name or TLS error, invalid address
+        TimedOut,
+        TooLarge,
+        CutShort, // the connection broke before the reply was whole
+        Busy, // asked for inside another request's wait
+    };
 
+    HttpError(Kind kind, QString statusCode, QString detail);
+
+    Kind kind() const noexcept { return m_kind; }
     const QString &statusCode() const noexcept { return m_statusCode; }
     const QString &detail() const noexcept { return m_detail; }
     const char *what() const noexcept override;
 
 private:
+    Kind m_kind;
     QString m_statusCode;
     QString m_detail;
     QByteArray m_what;
 };
 
-// The programs' one way to the servers. Each call blocks its caller until the reply:
-// the window keeps repainting, but clicks and keys that arrive meanwhile are dropped
-// rather than replayed afterwards, so nothing is submitted twice. Connections stay open
-// between requests of the same client; answers never come from a cache.
+// One request on its way. It ends exactly once, with finished(); then it holds either
+// the response or the error. It belongs to the client that made it; the caller may
+// delete it at any time, which aborts the request.
+class HttpTransfer : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~HttpTransfer() override;
+
+    bool isFinished() const { return m_finished; }
+    bool failed() const { return m_error.has_value(); }
+    const HttpResponse &response() const { return m_response; }
+    const HttpError &error() const { return *m_error; }
+
+signals:
+    void finished();
+
+private:
+    friend class HttpClient;
+    HttpTransfer(QNetworkAccessManager *manager, QNetworkRequest request, QByteArray verb, QByteArray body,
+                 qint64 tailBytes, QObject *parent);
+    void send();
+    void failBeforeStart(HttpError error);
+
+    void onMetaDataChanged();
+    void onReadyRead();
+    void onFinished();
+    bool followPostRedirect(int status);
+    void abortWith(HttpError::Kind kind, const QString &detail);
+    bool isShortOfItsLength() const;
+    QString qtErrorText() const;
+    QString where() const;
+
+    QNetworkAccessManager *m_manager;
+    QNetworkRequest m_request;
+    QByteArray m_verb;
+    QByteArray m_requestBody;
+    const QUrl m_origin; // where the request was first sent
+    qint64 m_tailBytes = 0;
+    int m_redirectsLeft = 10;
+    QPointer<QNetworkReply> m_reply;
+    bool m_droppedHead = false;
+    qint64 m_received = 0; // body bytes that arrived, kept or not
+    QByteArray m_body;
+    QTimer *m_connectTimer = nullptr;
+    QTimer *m_totalTimer = nullptr;
+    std::optional<HttpError> m_abort; // why we ended the request ourselves
+    HttpResponse m_response;
+    std::optional<HttpError> m_error;
+    bool m_finished = false;
+};
+
+// The programs' way to the servers: transport only. Connections stay open between
+// requests; answers never come from a cache; no cookie is kept or sent; replies over
+// MaxReplySize, replies cut short and requests that take too long are failures. The
+// client's forms share one connection pool for the whole program; the notifier makes a
+// client with a pool of its own for each poll and lets it go afterwards.
+//
+// post() and get() wait for the reply in a local event loop, so the window repaints
+// meanwhile. Keeping the user's input out during that wait is the caller's business
+// (InputGuard); only a second wait inside the first is refused here, since it would
+// nest one wait in another. startGet() does not wait.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -54,23 +136,40 @@ class HttpClient : public QObject
 public:
     static constexpr qint64 MaxReplySize = 1024 * 1024;
 
+    enum class Pool
+    {
+        Shared, // the program's one pool, made at the first request, kept until the end
+        Own, // a pool of this client's own, released with it
+    };
+
     explicit HttpClient(QObject *parent = nullptr);
+    explicit HttpClient(Pool pool, QObject *parent = nullptr);
     ~HttpClient() override;
 
-    // Posts the lines joined by "&", exactly as given (in the code page's bytes), as a form body.
+    // Posts the lines joined by "&", exactly as given (in the code page's bytes), as a
+    // form body. Redirects are followed on the same origin (scheme, host and port) only:
+    // a form's fields never go to another server.
     HttpResponse post(const QString &url, const QStringList &lines);
-    // A plain GET; extraHeaders carry the notifier's validators.
-    HttpResponse get(const QString &url, const QList<QPair<QByteArray, QByteArray>> &extraHeaders = {});
+    // A plain GET; extraHeaders carry the notifier's validators. Redirects are followed,
+    // never from https to http.
+    HttpResponse get(const QString &url, const HttpHeaders &extraHeaders = {});
 
-    // True while any client in the program waits for a reply: a timer that fires inside
-    // the wait must not start a second request.
+    // A GET that does not wait. With tailBytes > 0 only the resource's last tailBytes
+    // are asked for (a suffix range), and only that many are kept of whatever comes, so
+    // a server that sends the whole resource costs no more memory than one that
+    // honours the range; MaxReplySize does not apply then.
+    HttpTransfer *startGet(const QString &url, const HttpHeaders &extraHeaders = {}, qint64 tailBytes = 0);
+
+    // True while post() or get() waits for a reply.
     static bool requestInProgress();
 
     // Tests shorten the time-outs so that a stalled server costs them a second.
     static void setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds total);
 
 private:
-    HttpResponse run(QNetworkRequest request, const QByteArray &verb, const QByteArray &body);
+    HttpTransfer *start(QNetworkRequest request, const QByteArray &verb, const QByteArray &body, qint64 tailBytes);
+    static void refuseIfBusy(const char *verb, const QString &url);
+    HttpResponse wait(HttpTransfer *transfer);
 
     QNetworkAccessManager *m_manager;
 };

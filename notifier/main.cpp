@@ -4,6 +4,7 @@
 #include "uniPelorinNews.h"
 
 #include <QApplication>
+#include <QNetworkProxyFactory>
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     if (!instance.tryToBeFirst())
         return 0;
 
+    QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every poll
     TfrmPelorinNews form;
     // Session end and the termination signals close the form normally, so its settings
     // are written. A request that comes during creation is answered once the loop runs.

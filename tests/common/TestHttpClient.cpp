@@ -1,17 +1,54 @@
 #include "HttpClient.h"
+#include "InputGuard.h"
 #include "LoopbackServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <atomic>
 #include <mutex>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// Every message the program logs while one is in scope.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        s_lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+std::string logLines(int count)
+{
+    std::string log;
+    for (int i = 0; i < count; ++i)
+        log += "2011/07/" + std::to_string(10 + i % 20) + " 09:00:00 line " + std::to_string(i) + "\r\n";
+    return log;
+}
+
+} // namespace
 
 class TestHttpClient : public QObject
 {
@@ -28,39 +65,64 @@ private slots:
     void stalledServerTimesOut();
     void oversizeReplyFails_data();
     void oversizeReplyFails();
+    void cutShortReplyFails_data();
+    void cutShortReplyFails();
     void redirectFollowed();
+    void postRedirectsStayOnTheOrigin_data();
+    void postRedirectsStayOnTheOrigin();
+    void noCookieKeptOrSent();
     void formPostSentAsGiven();
     void headersAndValidators();
     void connectionReusedAndNeverCached();
+    void oneConnectionPoolPerProgram();
+    void tailRead_data();
+    void tailRead();
+    void startGetDoesNotWait();
+    void failuresLoggedWithoutValues();
     void inputDuringRequestIsDropped();
     void secondRequestInsideTheWaitIsRefused();
 
 private:
     LoopbackServer m_server;
+    LoopbackServer m_other; // another origin: the same host on another port
     std::atomic<bool> m_release {false};
     std::mutex m_mutex;
     httplib::Request m_lastRequest;
     std::atomic<int> m_hits {0};
+    std::atomic<int> m_otherHits {0};
+    std::string m_lastRange;
     QString url(const char *path) const { return m_server.origin() + QLatin1String(path); }
 };
 
 void TestHttpClient::initTestCase()
 {
     auto &s = m_server.server();
+    // Connections are counted by their client port: the server must not be the one to
+    // close them within a test.
+    s.set_keep_alive_max_count(1000);
     s.Get("/binary", [](const httplib::Request &, httplib::Response &res) {
         res.set_content(std::string("a\0b\r\n\xff", 6), "application/octet-stream");
     });
-    s.Get(R"(/status/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
+    auto status = [](const httplib::Request &req, httplib::Response &res) {
         res.status = std::stoi(req.matches[1]);
         res.set_content("body that must not be read", "text/plain");
-    });
+    };
+    s.Get(R"(/status/(\d+))", status);
+    s.Post(R"(/status/(\d+))", status);
     s.Get("/stall", [this](const httplib::Request &, httplib::Response &res) {
         while (!m_release)
             std::this_thread::sleep_for(10ms);
         res.set_content("late", "text/plain");
     });
+    // Announces more than the limit and then trickles: only the announced length can
+    // make the client give up before its time-out. Not a compressible type, so the
+    // length reaches the client as sent.
     s.Get("/big", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content(std::string(HttpClient::MaxReplySize + 1, 'x'), "text/plain");
+        res.set_content_provider(size_t(HttpClient::MaxReplySize) + 1, "application/octet-stream",
+                                 [](size_t, size_t, httplib::DataSink &sink) {
+                                     std::this_thread::sleep_for(20ms);
+                                     return sink.write("x", 1); // false once the client has gone
+                                 });
     });
     s.Get("/big-chunked", [](const httplib::Request &, httplib::Response &res) {
         res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink &sink) {
@@ -72,11 +134,52 @@ void TestHttpClient::initTestCase()
         });
     });
     s.Get("/exactly-max", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content(std::string(HttpClient::MaxReplySize, 'z'), "text/plain");
+        res.set_content(std::string(HttpClient::MaxReplySize, 'z'), "application/octet-stream");
+    });
+    // Replies whose connection breaks early: 9 bytes of an announced 100, and the part
+    // of a range request, framed by hand as chunks, that ends inside a chunk of 100
+    // (0x64) bytes.
+    s.Get("/cut-length", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(100, "application/octet-stream", [](size_t, size_t, httplib::DataSink &sink) {
+            sink.write("2011/07/2", 9);
+            return false;
+        });
+    });
+    s.Get("/cut-chunked", [](const httplib::Request &req, httplib::Response &res) {
+        const_cast<httplib::Request &>(req).ranges.clear(); // the range is answered here
+        res.status = 206;
+        res.set_header("Content-Range", "bytes 100-199/200");
+        res.set_header("Transfer-Encoding", "chunked");
+        res.set_content_provider("application/octet-stream", [](size_t, httplib::DataSink &sink) {
+            sink.write("64\r\n2011/07/2", 13);
+            return false;
+        });
+    });
+    s.Get("/whole-chunked", [](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Transfer-Encoding", "chunked");
+        res.set_content_provider("application/octet-stream", [](size_t, httplib::DataSink &sink) {
+            sink.write("9\r\n2011/07/2\r\n0\r\n\r\n", 19);
+            return false;
+        });
     });
     s.Get("/moved", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/binary"); });
     s.Get("/moved-to-missing",
           [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/status/404"); });
+    s.Get("/moved-away", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect(m_other.origin().toStdString() + "/echo");
+    });
+    // A form post redirected with the status and to the place the query names.
+    s.Post("/redirect", [this](const httplib::Request &req, httplib::Response &res) {
+        const std::string to = req.get_param_value("to");
+        const std::string target = to == "same" ? m_server.origin().toStdString() + "/echo"
+            : to == "port"                      ? m_other.origin().toStdString() + "/echo"
+                                                : "https://127.0.0.1:" + std::to_string(m_server.port()) + "/echo";
+        res.set_redirect(target, std::stoi(req.get_param_value("status")));
+    });
+    s.Get("/cookie", [](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Set-Cookie", "session=s3cr3t; Path=/");
+        res.set_content("cookie set", "text/plain");
+    });
     auto record = [this](const httplib::Request &req, httplib::Response &res) {
         {
             std::lock_guard lock(m_mutex);
@@ -85,17 +188,43 @@ void TestHttpClient::initTestCase()
         ++m_hits;
         res.set_header("Cache-Control", "max-age=3600");
         res.set_header("ETag", "\"v1\"");
+        res.set_header("Set-Cookie", "seen=1; Path=/");
         res.set_content(std::to_string(req.remote_port), "text/plain");
     };
     s.Get("/echo", record);
     s.Post("/echo", record);
+    // The update log, once honouring ranges (httplib answers a range itself when the
+    // status is left to it) and once ignoring them.
+    auto log = [this](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_lastRange = req.get_header_value("Range");
+        }
+        if (req.path == "/log-no-ranges") {
+            const_cast<httplib::Request &>(req).ranges.clear(); // as a server that knows none
+            res.status = 200;
+        }
+        res.set_content(logLines(req.path == "/log-short" ? 3 : 80000), "text/plain");
+    };
+    s.Get("/log", log);
+    s.Get("/log-no-ranges", log);
+    s.Get("/log-short", log);
     m_server.start();
+
+    auto elsewhere = [this](const httplib::Request &, httplib::Response &res) {
+        ++m_otherHits;
+        res.set_content("elsewhere", "text/plain");
+    };
+    m_other.server().Get("/echo", elsewhere);
+    m_other.server().Post("/echo", elsewhere);
+    m_other.start();
 }
 
 void TestHttpClient::cleanupTestCase()
 {
     m_release = true;
     m_server.stop();
+    m_other.stop();
 }
 
 void TestHttpClient::init()
@@ -129,6 +258,7 @@ void TestHttpClient::statusAtOrAbove300()
         QFAIL("a status of 300 or above must raise");
     } catch (const HttpError &error) {
         QCOMPARE(error.statusCode(), QString::number(status));
+        QCOMPARE(error.kind(), HttpError::Kind::Status);
     }
     // Below 300 is success, whatever the code.
     QCOMPARE(client.get(url("/status/204")).statusCode, QStringLiteral("204"));
@@ -147,6 +277,7 @@ void TestHttpClient::noServer()
         QFAIL("no server must raise");
     } catch (const HttpError &error) {
         QCOMPARE(error.statusCode(), QString());
+        QCOMPARE(error.kind(), HttpError::Kind::Transport);
     }
 }
 
@@ -161,6 +292,7 @@ void TestHttpClient::stalledServerTimesOut()
         QFAIL("a stalled server must time out");
     } catch (const HttpError &error) {
         QCOMPARE(error.statusCode(), QString());
+        QCOMPARE(error.kind(), HttpError::Kind::TimedOut);
     }
     QVERIFY2(timer.elapsed() >= 700 && timer.elapsed() < 5000, QByteArray::number(timer.elapsed()).constData());
     QVERIFY(!HttpClient::requestInProgress());
@@ -182,9 +314,34 @@ void TestHttpClient::oversizeReplyFails()
         QFAIL("a reply over the limit must raise");
     } catch (const HttpError &error) {
         QCOMPARE(error.statusCode(), QString());
+        // Not a time-out: the announced length alone ends the trickling reply.
+        QCOMPARE(error.kind(), HttpError::Kind::TooLarge);
     }
     // The limit itself is still accepted.
     QCOMPARE(client.get(url("/exactly-max")).body.size(), HttpClient::MaxReplySize);
+}
+
+void TestHttpClient::cutShortReplyFails_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("9 of an announced 100 bytes") << QStringLiteral("/cut-length");
+    QTest::newRow("chunked part of a range, cut inside a chunk") << QStringLiteral("/cut-chunked");
+}
+
+void TestHttpClient::cutShortReplyFails()
+{
+    QFETCH(QString, path);
+    HttpClient client;
+    try {
+        const HttpResponse response = client.get(m_server.origin() + path);
+        QFAIL(qPrintable(QStringLiteral("a cut reply came back as %1 with %2")
+                             .arg(response.statusCode, QString::fromLatin1(response.body))));
+    } catch (const HttpError &error) {
+        QCOMPARE(error.statusCode(), QString());
+        QCOMPARE(error.kind(), HttpError::Kind::CutShort);
+    }
+    // The same framing, whole, is a reply.
+    QCOMPARE(client.get(url("/whole-chunked")).body, QByteArray("2011/07/2"));
 }
 
 void TestHttpClient::redirectFollowed()
@@ -197,6 +354,67 @@ void TestHttpClient::redirectFollowed()
     } catch (const HttpError &error) {
         QCOMPARE(error.statusCode(), QStringLiteral("404"));
     }
+    // A GET goes wherever it is sent.
+    const int before = m_otherHits;
+    QCOMPARE(client.get(url("/moved-away")).body, QByteArray("elsewhere"));
+    QCOMPARE(m_otherHits - before, 1);
+}
+
+void TestHttpClient::postRedirectsStayOnTheOrigin_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("to"); // same, port (the same host, another port) or scheme (https)
+    QTest::addColumn<bool>("followed");
+
+    QTest::newRow("307 on the origin") << 307 << "same" << true;
+    QTest::newRow("308 on the origin") << 308 << "same" << true;
+    QTest::newRow("307 to another port") << 307 << "port" << false;
+    QTest::newRow("308 to another port") << 308 << "port" << false;
+    QTest::newRow("303 to another port") << 303 << "port" << false;
+    QTest::newRow("307 to https on the same host and port") << 307 << "scheme" << false;
+}
+
+void TestHttpClient::postRedirectsStayOnTheOrigin()
+{
+    QFETCH(int, status);
+    QFETCH(QString, to);
+    QFETCH(bool, followed);
+
+    HttpClient client;
+    const int hits = m_hits;
+    const int otherHits = m_otherHits;
+    const QString target = url("/redirect?status=") + QString::number(status) + QStringLiteral("&to=") + to;
+    try {
+        client.post(target, {QStringLiteral("m=a@b"), QStringLiteral("p=123456")});
+        QVERIFY2(followed, "a redirect to another origin was followed");
+        QCOMPARE(m_hits - hits, 1);
+        std::lock_guard lock(m_mutex);
+        // 307 and 308 keep the method and the body.
+        QCOMPARE(QByteArray::fromStdString(m_lastRequest.method), QByteArray("POST"));
+        QCOMPARE(QByteArray::fromStdString(m_lastRequest.body), QByteArray("m=a@b&p=123456"));
+    } catch (const HttpError &error) {
+        QVERIFY2(!followed, error.what());
+        QCOMPARE(error.kind(), HttpError::Kind::RedirectRefused);
+        QCOMPARE(error.statusCode(), QString::number(status));
+    }
+    // Nothing reached the other origin.
+    QCOMPARE(m_otherHits - otherHits, 0);
+}
+
+void TestHttpClient::noCookieKeptOrSent()
+{
+    HttpClient client;
+    HttpClient other;
+    client.get(url("/cookie"));
+    client.get(url("/echo")); // sets a cookie of its own as well
+    client.get(url("/echo"));
+    {
+        std::lock_guard lock(m_mutex);
+        QVERIFY2(!m_lastRequest.has_header("Cookie"), m_lastRequest.get_header_value("Cookie").c_str());
+    }
+    other.post(url("/echo"), {QStringLiteral("x=1")});
+    std::lock_guard lock(m_mutex);
+    QVERIFY2(!m_lastRequest.has_header("Cookie"), m_lastRequest.get_header_value("Cookie").c_str());
 }
 
 void TestHttpClient::formPostSentAsGiven()
@@ -221,6 +439,7 @@ void TestHttpClient::headersAndValidators()
              QByteArray("Mozilla/3.0 (compatible; TALWinInetHTTPClient)"));
     QCOMPARE(QByteArray::fromStdString(m_lastRequest.get_header_value("If-None-Match")), QByteArray("\"v0\""));
     QVERIFY(!m_lastRequest.has_header("If-Modified-Since"));
+    QVERIFY(!m_lastRequest.has_header("Range"));
 }
 
 void TestHttpClient::connectionReusedAndNeverCached()
@@ -237,9 +456,110 @@ void TestHttpClient::connectionReusedAndNeverCached()
     QCOMPARE(third, first);
 }
 
+void TestHttpClient::oneConnectionPoolPerProgram()
+{
+    // The forms' clients share one pool: the connection the first opened serves the
+    // second (the same client port).
+    const QByteArray first = HttpClient().get(url("/echo")).body;
+    const QByteArray second = HttpClient().post(url("/echo"), {QStringLiteral("x=1")}).body;
+    QCOMPARE(second, first);
+    QCOMPARE(QCoreApplication::instance()->findChildren<QNetworkAccessManager *>().size(), 1);
+
+    // A client with a pool of its own opens its own connection and takes it along.
+    {
+        HttpClient own(HttpClient::Pool::Own);
+        QVERIFY(own.get(url("/echo")).body != first);
+        QCOMPARE(own.findChildren<QNetworkAccessManager *>().size(), 1);
+    }
+    QCOMPARE(QCoreApplication::instance()->findChildren<QNetworkAccessManager *>().size(), 1);
+}
+
+void TestHttpClient::tailRead_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("startsAtBeginning");
+
+    // The long log is over 2 MiB, far past the limit of a whole reply.
+    QTest::newRow("ranges honoured") << QStringLiteral("/log") << QStringLiteral("206") << false;
+    QTest::newRow("ranges ignored: the stream's tail")
+        << QStringLiteral("/log-no-ranges") << QStringLiteral("200") << false;
+    QTest::newRow("shorter than the tail") << QStringLiteral("/log-short") << QStringLiteral("206") << true;
+}
+
+void TestHttpClient::tailRead()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, status);
+    QFETCH(bool, startsAtBeginning);
+
+    const std::string log = path == QLatin1String("/log-short") ? logLines(3) : logLines(80000);
+    QVERIFY(path == QLatin1String("/log-short") || log.size() > 2 * size_t(HttpClient::MaxReplySize));
+    HttpClient client(HttpClient::Pool::Own);
+    HttpTransfer *transfer = client.startGet(m_server.origin() + path, {}, 1000);
+    QSignalSpy finished(transfer, &HttpTransfer::finished);
+    QVERIFY(finished.wait(30000));
+    QVERIFY2(!transfer->failed(), transfer->failed() ? transfer->error().what() : "");
+    const HttpResponse &response = transfer->response();
+    QCOMPARE(response.statusCode, status);
+    QCOMPARE(response.startsAtBeginning, startsAtBeginning);
+    const QByteArray expected = QByteArray::fromStdString(log).right(1000);
+    QCOMPARE(response.body, expected);
+    std::lock_guard lock(m_mutex);
+    QCOMPARE(m_lastRange, std::string("bytes=-1000"));
+}
+
+void TestHttpClient::startGetDoesNotWait()
+{
+    // The call returns at once; the reply arrives later, through the event loop.
+    m_release = false;
+    HttpClient::setTimeoutsForTesting(2s, 5s);
+    HttpClient client(HttpClient::Pool::Own);
+    HttpTransfer *transfer = client.startGet(url("/stall"));
+    QVERIFY(!transfer->isFinished());
+    QVERIFY(!HttpClient::requestInProgress());
+    QSignalSpy finished(transfer, &HttpTransfer::finished);
+    QTimer::singleShot(200ms, this, [this] { m_release = true; });
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(transfer->response().body, QByteArray("late"));
+    m_release = false;
+
+    // Deleting a transfer under way ends it without a signal.
+    HttpTransfer *abandoned = client.startGet(url("/stall"));
+    QSignalSpy never(abandoned, &HttpTransfer::finished);
+    delete abandoned;
+    QCOMPARE(never.size(), 0);
+}
+
+void TestHttpClient::failuresLoggedWithoutValues()
+{
+    LogCapture capture;
+    HttpClient client;
+    try {
+        client.post(url("/status/500?m=a@b&p=q9w8e7"), {QStringLiteral("m=a@b"), QStringLiteral("p=q9w8e7")});
+    } catch (const HttpError &) {
+    }
+    LoopbackServer closed;
+    closed.start();
+    const QString origin = closed.origin();
+    closed.stop();
+    try {
+        client.post(origin + QStringLiteral("/_pelorin/auth.php?p=q9w8e7"), {QStringLiteral("p=q9w8e7")});
+    } catch (const HttpError &) {
+    }
+    const QStringList lines = capture.lines();
+    // Each failure is in the log, by address, without the member's values.
+    QCOMPARE(lines.filter(QStringLiteral("pelorin.http")).filter(QStringLiteral("/status/500")).size(), 1);
+    QCOMPARE(lines.filter(QStringLiteral("pelorin.http")).filter(QStringLiteral("/_pelorin/auth.php")).size(), 1);
+    QVERIFY2(lines.filter(QStringLiteral("q9w8e7")).isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
 void TestHttpClient::inputDuringRequestIsDropped()
 {
     QWidget window;
+    auto *button = new QPushButton(QStringLiteral("送信"), &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(button);
     struct KeyCounter : QObject
     {
         int keys = 0;
@@ -252,20 +572,39 @@ void TestHttpClient::inputDuringRequestIsDropped()
     } counter;
     window.installEventFilter(&counter);
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    const QPoint onButton = button->mapTo(&window, button->rect().center());
+    // A click as the window system delivers it.
+    auto click = [&] { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onButton); };
 
     HttpClient::setTimeoutsForTesting(300ms, 500ms);
     HttpClient client;
+    Qt::CursorShape cursorDuring = Qt::ArrowCursor;
     QTimer::singleShot(100ms, &window, [&] {
         QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        click();
+        if (QGuiApplication::overrideCursor())
+            cursorDuring = QGuiApplication::overrideCursor()->shape();
     });
-    QVERIFY_THROWS_EXCEPTION(HttpError, client.get(url("/stall")));
+    {
+        const InputGuard guard;
+        QVERIFY(InputGuard::isActive());
+        QVERIFY_THROWS_EXCEPTION(HttpError, client.get(url("/stall")));
+    }
     QCoreApplication::processEvents();
     QCOMPARE(counter.keys, 0);
+    QCOMPARE(clicks.size(), 0);
+    QCOMPARE(cursorDuring, Qt::WaitCursor);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(!InputGuard::isActive());
 
-    // Outside a request the same key arrives.
+    // Outside a request the same key and click arrive.
     QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
     QCoreApplication::processEvents();
     QCOMPARE(counter.keys, 1);
+    click();
+    QCOMPARE(clicks.size(), 1);
 }
 
 void TestHttpClient::secondRequestInsideTheWaitIsRefused()
@@ -279,8 +618,8 @@ void TestHttpClient::secondRequestInsideTheWaitIsRefused()
         sawInProgress = HttpClient::requestInProgress();
         try {
             inner.get(url("/binary"));
-        } catch (const HttpError &) {
-            innerRefused = true;
+        } catch (const HttpError &error) {
+            innerRefused = error.kind() == HttpError::Kind::Busy;
         }
     });
     QVERIFY_THROWS_EXCEPTION(HttpError, outer.get(url("/stall")));
