@@ -58,6 +58,25 @@ void TestXmlReader::events_data()
         << QStringList {QStringLiteral("<r>"), QStringLiteral("<e k=v n=\"1\">"), QStringLiteral("<f>")};
     QTest::newRow("shift-jis declared") << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x83\x7C</a>")
                                         << QStringList {QStringLiteral("<a>"), QStringLiteral("'ポ'")};
+    // A reply in the service's code page that says nothing of its encoding.
+    QTest::newRow("code page, no declaration")
+        << QByteArray("<result><isAuthenticated>true</isAuthenticated><m>\x83\x7C\x83\x43\x83\x93\x83\x67</m></result>")
+        << QStringList {QStringLiteral("<result>"), QStringLiteral("<isAuthenticated>"), QStringLiteral("'true'"),
+                        QStringLiteral("<m>"), QStringLiteral("'ポイント'")};
+    QTest::newRow("code page, declaration without encoding")
+        << QByteArray("<?xml version=\"1.0\"?><a>\xb1\xb2</a>")
+        << QStringList {QStringLiteral("<a>"), QStringLiteral("'\uff71\uff72'")};
+    QTest::newRow("UTF-8 without declaration stays UTF-8")
+        << QByteArray("<a>\xe3\x83\x9d</a>") << QStringList {QStringLiteral("<a>"), QStringLiteral("'ポ'")};
+    // Element names are read without their prefix, bound or not.
+    QTest::newRow("prefix bound to a namespace")
+        << QByteArray("<a:result xmlns:a=\"urn:pelorin\"><a:isAuthenticated>true</a:isAuthenticated>"
+                      "<a:point>5</a:point></a:result>")
+        << QStringList {QStringLiteral("<result a=urn:pelorin>"), QStringLiteral("<isAuthenticated>"),
+                        QStringLiteral("'true'"), QStringLiteral("<point>"), QStringLiteral("'5'")};
+    QTest::newRow("prefix never declared")
+        << QByteArray("<a:result><a:isAuthenticated>true</a:isAuthenticated></a:result>")
+        << QStringList {QStringLiteral("<result>"), QStringLiteral("<isAuthenticated>"), QStringLiteral("'true'")};
     QTest::newRow("text between elements in order")
         << QByteArray("<a>one<b>two</b>three</a>")
         << QStringList {QStringLiteral("<a>"), QStringLiteral("'one'"), QStringLiteral("<b>"), QStringLiteral("'two'"),
@@ -82,8 +101,11 @@ void TestXmlReader::malformedKeepsEarlierEvents()
              (QStringList {QStringLiteral("<result>"), QStringLiteral("<isAuthenticated>"), QStringLiteral("'true'"),
                            QStringLiteral("<point>"), QStringLiteral("'5'")}));
 
-    for (const QByteArray &bad : {QByteArray("not xml"), QByteArray("<a>"), QByteArray("<a></b>"),
-                                  QByteArray("<a>&undefined;</a>"), QByteArray("<a/><b/>")}) {
+    // A document that names its encoding is held to it.
+    const QByteArray declaredButNot("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\x83\x7C</a>");
+    for (const QByteArray &bad :
+         {QByteArray("not xml"), QByteArray("<a>"), QByteArray("<a></b>"), QByteArray("<a>&undefined;</a>"),
+          QByteArray("<a/><b/>"), declaredButNot, QByteArray("<a:b></a:c>")}) {
         error.clear();
         record(bad, &error);
         QVERIFY2(error == QStringLiteral("Xml Parse error"), bad.constData());
