@@ -3,6 +3,7 @@
 #include "AlertWindow.h"
 #include "Cp932.h"
 #include "HttpClient.h"
+#include "Logging.h"
 #include "Origins.h"
 #include "Pictures.h"
 #include "SettingsNames.h"
@@ -32,24 +33,6 @@ constexpr int DateLength = 10; // "2011/07/22"
 
 std::chrono::milliseconds g_firstPollInterval {TfrmPelorinNews::FirstPollInterval};
 std::chrono::milliseconds g_pollInterval {TfrmPelorinNews::PollInterval};
-
-// The log's last line, as bytes. The text ends at its first NUL; lines end in CR LF, CR
-// or LF, and a break at the very end starts no further line. False when the body holds
-// no line at all.
-bool lastLogLine(const QByteArray &body, QByteArray *line)
-{
-    const qsizetype nul = body.indexOf('\0');
-    QByteArray text = nul < 0 ? body : body.left(nul);
-    if (text.isEmpty())
-        return false;
-    if (text.endsWith("\r\n"))
-        text.chop(2);
-    else if (text.endsWith('\r') || text.endsWith('\n'))
-        text.chop(1);
-    const qsizetype lastBreak = std::max(text.lastIndexOf('\r'), text.lastIndexOf('\n'));
-    *line = text.mid(lastBreak + 1);
-    return true;
-}
 
 // Message font of the alert: Tahoma at 12 pixels where it is installed, otherwise the
 // nearest sans-serif face (the Japanese text falls back to a face that has it).
@@ -120,6 +103,7 @@ TfrmPelorinNews::TfrmPelorinNews(QWidget *parent)
 
 TfrmPelorinNews::~TfrmPelorinNews()
 {
+    dropPoll();
     delete al;
     if (frmPelorinNews == this)
         frmPelorinNews = nullptr;
@@ -180,6 +164,7 @@ void TfrmPelorinNews::closeEvent(QCloseEvent *event)
     }
     event->accept();
     Timer1->stop();
+    dropPoll(); // a reply after the close would announce to no one
     al->closeAlert();
     TrayIcon1->hide();
     emit formClosed();
@@ -187,24 +172,31 @@ void TfrmPelorinNews::closeEvent(QCloseEvent *event)
 
 void TfrmPelorinNews::Timer1Timer()
 {
-    // A tick that comes while the previous poll still waits for its reply is skipped.
-    if (HttpClient::requestInProgress())
+    // A tick that comes while the previous poll still waits for its reply is skipped:
+    // never two polls at once.
+    if (httpClient)
         return;
     Timer1->setInterval(g_pollInterval);
+    GetLastUpdateLine();
+}
 
-    const QString stamp = GetLastUpdateLine().left(StampLength);
+// The rest of a poll, once the log's last line is read.
+void TfrmPelorinNews::lastUpdateLineRead(const QString &line)
+{
+    const QString stamp = line.left(StampLength);
     // Any other text is news, earlier or later: the stamp is compared, never parsed.
-    if (stamp.isEmpty() || stamp == FLastDateTime)
-        return;
-    FLastDateTime = stamp; // stored when the form closes
-    if (ImageList1.isEmpty()) {
-        // The picture is read when the first alert needs it.
-        ImageList1 = {Pictures::alertPicture(qApp->devicePixelRatio())};
-        al->setImages(ImageList1);
+    if (!stamp.isEmpty() && stamp != FLastDateTime) {
+        FLastDateTime = stamp; // stored when the form closes
+        if (ImageList1.isEmpty()) {
+            // The picture is read when the first alert needs it.
+            ImageList1 = {Pictures::alertPicture(qApp->devicePixelRatio())};
+            al->setImages(ImageList1);
+        }
+        al->clearMessages();
+        al->addMessage(alertMessage(stamp.left(DateLength)));
+        al->showAlert();
     }
-    al->clearMessages();
-    al->addMessage(alertMessage(stamp.left(DateLength)));
-    al->showAlert();
+    emit pollFinished(line);
 }
 
 // Title in bold, the date with the news, and the link that starts the client. The wide
@@ -217,28 +209,83 @@ QString TfrmPelorinNews::alertMessage(const QString &date)
         + QLatin1Char('"') + QStringLiteral(">FalvanePelorinクエンベルキットを起動</a>");
 }
 
-QString TfrmPelorinNews::GetLastUpdateLine()
+bool TfrmPelorinNews::GetLastUpdateLine()
 {
-    QString result;
-    try {
-        QList<QPair<QByteArray, QByteArray>> validators;
-        if (!m_etag.isEmpty())
-            validators.append({QByteArrayLiteral("If-None-Match"), m_etag});
-        if (!m_lastModified.isEmpty())
-            validators.append({QByteArrayLiteral("If-Modified-Since"), m_lastModified});
-        if (!httpClient)
-            httpClient = new HttpClient(this);
-        const HttpResponse response = httpClient->get(Origins::get().site + LogPath, validators);
-        m_etag = response.header(QByteArrayLiteral("ETag"));
-        m_lastModified = response.header(QByteArrayLiteral("Last-Modified"));
-        QByteArray line;
-        if (lastLogLine(response.body, &line))
-            result = Cp932::toUnicode(line);
-    } catch (const std::exception &) {
-        // Every failure is silent, a 304 (unchanged since the last reply) among them:
-        // no line, and the next tick simply asks again.
+    if (httpClient)
+        return false;
+    HttpHeaders validators;
+    if (!m_etag.isEmpty())
+        validators.append({QByteArrayLiteral("If-None-Match"), m_etag});
+    if (!m_lastModified.isEmpty())
+        validators.append({QByteArrayLiteral("If-Modified-Since"), m_lastModified});
+    // Only the end of the log is asked for: it grows all day, and its last line is all
+    // that counts.
+    httpClient = new HttpClient(HttpClient::Pool::Own, this);
+    HttpTransfer *transfer = httpClient->startGet(Origins::get().site + LogPath, validators, LogTailBytes);
+    connect(transfer, &HttpTransfer::finished, this, [this, transfer] {
+        QString result;
+        if (transfer->failed()) {
+            // Every failure is silent to the user, a 304 (unchanged since the last reply)
+            // among them: no line, and the next tick simply asks again. The validators
+            // stay those of the last whole reply.
+            const HttpError &error = transfer->error();
+            if (error.kind() == HttpError::Kind::Status && error.statusCode() == QLatin1String("304"))
+                qCDebug(lcNews) << "update log unchanged since the last poll";
+            else
+                qCWarning(lcNews).noquote() << "poll of the update log failed:" << error.what();
+        } else {
+            const HttpResponse &response = transfer->response();
+            m_etag = response.header(QByteArrayLiteral("ETag"));
+            m_lastModified = response.header(QByteArrayLiteral("Last-Modified"));
+            QByteArray line;
+            if (lastLogLine(response.body, response.startsAtBeginning, &line))
+                result = Cp932::toUnicode(line);
+            else
+                qCWarning(lcNews) << "the update log's reply holds no whole line";
+        }
+        // The poll's network objects go once it has ended.
+        httpClient->deleteLater();
+        httpClient = nullptr;
+        lastUpdateLineRead(result);
+    });
+    return true;
+}
+
+void TfrmPelorinNews::dropPoll()
+{
+    // Deleting the client ends its request without a reply.
+    delete httpClient;
+    httpClient = nullptr;
+}
+
+// The text ends at its first NUL; lines end in CR LF, CR or LF, and a break at the very
+// end starts no further line.
+bool TfrmPelorinNews::lastLogLine(const QByteArray &body, bool wholeLog, QByteArray *line)
+{
+    const qsizetype nul = body.indexOf('\0');
+    QByteArray text = nul < 0 ? body : body.left(nul);
+    if (!wholeLog) {
+        // A tail begins anywhere: up to its first break it is the end of a line whose
+        // start was left out (or only the second half of a CR LF).
+        const qsizetype cr = text.indexOf('\r');
+        const qsizetype lf = text.indexOf('\n');
+        const qsizetype firstBreak = cr < 0 ? lf : (lf < 0 ? cr : std::min(cr, lf));
+        if (firstBreak < 0)
+            return false;
+        qsizetype start = firstBreak + 1;
+        if (text.at(firstBreak) == '\r' && start < text.size() && text.at(start) == '\n')
+            ++start;
+        text = text.mid(start);
     }
-    return result;
+    if (text.isEmpty())
+        return false;
+    if (text.endsWith("\r\n"))
+        text.chop(2);
+    else if (text.endsWith('\r') || text.endsWith('\n'))
+        text.chop(1);
+    const qsizetype lastBreak = std::max(text.lastIndexOf('\r'), text.lastIndexOf('\n'));
+    *line = text.mid(lastBreak + 1);
+    return true;
 }
 
 void TfrmPelorinNews::startClient()

@@ -11,6 +11,7 @@
 
 class AlertWindow;
 class HttpClient;
+class HttpTransfer;
 class QAction;
 class QMenu;
 class QTimer;
@@ -43,8 +44,9 @@ public:
     void popCloseClick();
     void alAnchorClick(const QString &anchor);
 
-    // The last line of the data-update log, or "" when there is none or the poll failed.
-    QString GetLastUpdateLine();
+    // Starts reading the data-update log's last line, without waiting: the poll goes
+    // on when it has come (pollFinished). False when a read is already under way.
+    bool GetLastUpdateLine();
     // Creates (Enable) or removes the shortcut that starts the notifier at log-on.
     void SetStartupShortcut(bool Enable);
 
@@ -64,8 +66,13 @@ public:
     QTimer *Timer1 = nullptr;
     QList<QPixmap> ImageList1;
     AlertWindow *al = nullptr;
-    // Made at the first poll: until then the notifier carries no network machinery.
+    // Made for each poll and released after it: between polls the notifier carries no
+    // network machinery. Set while a poll is under way.
     HttpClient *httpClient = nullptr;
+
+    // How much of the log's end a poll reads: many lines, yet a constant cost however
+    // long the log grows.
+    static constexpr qint64 LogTailBytes = 4096;
 
     // The alert's text for a stamp's date part.
     static QString alertMessage(const QString &date);
@@ -73,15 +80,23 @@ public:
     // Tests bring the polls forward; the program itself always uses the intervals above.
     static void setPollIntervalsForTesting(std::chrono::milliseconds first, std::chrono::milliseconds next);
 
+    // The log's last line in a body that is either the whole log or its tail (which may
+    // begin inside a line); false when it holds no whole line.
+    static bool lastLogLine(const QByteArray &body, bool wholeLog, QByteArray *line);
+
 signals:
     // The form has closed (its settings are written): the program may end.
     void formClosed();
+    // A poll has ended; line is the last line it read ("" when it read none).
+    void pollFinished(const QString &line);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void startClient();
+    void lastUpdateLineRead(const QString &line);
+    void dropPoll();
 
     // Validators of the log's last successful reply: an unchanged log then costs no body.
     QByteArray m_etag;

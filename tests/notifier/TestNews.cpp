@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -48,7 +49,9 @@ QStringList texts(std::initializer_list<const char *> items)
 }
 
 // The service's data-update log on a loopback server: the reply each test sets, with
-// optional validators, and every request as it came.
+// optional validators, and every request as it came. Ranges are answered as a static
+// file's server answers them, unless the test has the server ignore them, or cut the
+// reply short.
 class LogServer
 {
 public:
@@ -57,6 +60,13 @@ public:
         std::string path;
         std::string ifNoneMatch;
         std::string ifModifiedSince;
+        std::string range;
+    };
+    enum class Cut
+    {
+        None,
+        AnnouncedLength, // 9 bytes of the announced length, then the connection closes
+        ChunkedPart, // a range's part in chunks, closed inside the first one
     };
 
     LogServer()
@@ -70,15 +80,19 @@ public:
             std::string etag;
             std::string lastModified;
             int delay = 0;
+            bool ignoreRanges = false;
+            Cut cut = Cut::None;
             {
                 std::lock_guard lock(m_mutex);
-                m_requests.push_back(
-                    {req.path, req.get_header_value("If-None-Match"), req.get_header_value("If-Modified-Since")});
+                m_requests.push_back({req.path, req.get_header_value("If-None-Match"),
+                                      req.get_header_value("If-Modified-Since"), req.get_header_value("Range")});
                 body = m_body;
                 status = m_status;
                 etag = m_etag;
                 lastModified = m_lastModified;
                 delay = m_delayMs;
+                ignoreRanges = m_ignoreRanges;
+                cut = m_cut;
             }
             if (delay > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -88,11 +102,18 @@ public:
             }
             if (!etag.empty() && req.get_header_value("If-None-Match") == etag) {
                 res.status = 304;
+            } else if (cut != Cut::None) {
+                answerCut(req, res, body, cut);
             } else {
-                res.status = status;
+                if (ignoreRanges)
+                    const_cast<httplib::Request &>(req).ranges.clear(); // as a server that knows none
+                // Left unset, a 200 becomes httplib's own answer to a range: 206 and the part.
+                if (status != 200 || ignoreRanges)
+                    res.status = status;
                 res.set_content(body, "text/plain");
             }
             --m_inFlight;
+            ++m_answered;
         });
         m_server.start();
     }
@@ -117,17 +138,54 @@ public:
         m_delayMs = milliseconds;
     }
 
+    void setIgnoreRanges(bool ignore)
+    {
+        std::lock_guard lock(m_mutex);
+        m_ignoreRanges = ignore;
+    }
+
+    void setCut(Cut cut)
+    {
+        std::lock_guard lock(m_mutex);
+        m_cut = cut;
+    }
+
     std::vector<Request> requests()
     {
         std::lock_guard lock(m_mutex);
         return m_requests;
     }
 
+    int answered() const { return m_answered; }
     int maxInFlight() const { return m_maxInFlight; }
     QString origin() const { return m_server.origin(); }
     void stop() { m_server.stop(); }
 
 private:
+    static void answerCut(const httplib::Request &req, httplib::Response &res, const std::string &body, Cut cut)
+    {
+        const_cast<httplib::Request &>(req).ranges.clear(); // the reply is framed here
+        const std::string part = body.substr(0, 9);
+        if (cut == Cut::AnnouncedLength) {
+            res.set_content_provider(body.size(), "text/plain", [part](size_t, size_t, httplib::DataSink &sink) {
+                sink.write(part.data(), part.size());
+                return false;
+            });
+            return;
+        }
+        res.status = 206;
+        res.set_header("Content-Range",
+                       "bytes 0-" + std::to_string(body.size() - 1) + "/" + std::to_string(body.size()));
+        res.set_header("Transfer-Encoding", "chunked");
+        res.set_content_provider("text/plain", [part, size = body.size()](size_t, httplib::DataSink &sink) {
+            char head[16];
+            std::snprintf(head, sizeof head, "%zx\r\n", size);
+            const std::string chunk = head + part;
+            sink.write(chunk.data(), chunk.size());
+            return false;
+        });
+    }
+
     LoopbackServer m_server;
     std::mutex m_mutex;
     int m_status = 200;
@@ -135,10 +193,37 @@ private:
     std::string m_etag;
     std::string m_lastModified;
     int m_delayMs = 0;
+    bool m_ignoreRanges = false;
+    Cut m_cut = Cut::None;
     std::vector<Request> m_requests;
     std::atomic<int> m_inFlight {0};
     std::atomic<int> m_maxInFlight {0};
+    std::atomic<int> m_answered {0};
 };
+
+// One poll as the timer makes it: the line it read, once it has ended.
+QString poll(TfrmPelorinNews &form)
+{
+    QSignalSpy finished(&form, &TfrmPelorinNews::pollFinished);
+    form.Timer1Timer();
+    if (!finished.wait(15000))
+        return QStringLiteral("<the poll did not end>");
+    return finished.first().first().toString();
+}
+
+// A log of many lines, each lineLength bytes with its CR LF, whose stamps go back in
+// time from the last line's.
+QByteArray logOfLines(int lineLength, qint64 size, const QByteArray &lastLine)
+{
+    QByteArray log;
+    const qint64 lines = size / lineLength;
+    for (qint64 i = 0; i < lines - 1; ++i) {
+        QByteArray line = "2011/06/" + QByteArray::number(10 + i % 20) + " 08:00:00 ";
+        line += QByteArray(lineLength - 2 - line.size(), 'n');
+        log += line + "\r\n";
+    }
+    return log + lastLine;
+}
 
 } // namespace
 
@@ -164,6 +249,11 @@ private slots:
     void announceAcrossPolls();
     void theAlertOfAnUpdate();
     void validatorsSpareTheBody();
+    void onlyTheTailIsRead_data();
+    void onlyTheTailIsRead();
+    void cutReplyChangesNothing_data();
+    void cutReplyChangesNothing();
+    void pollDoesNotWait();
     void pollSchedule();
     void autoCloseToggle();
     void startupShortcut();
@@ -363,7 +453,7 @@ void TestNews::closeWritesSettings()
     auto form = createForm();
     QVERIFY(form);
     form->popAutoClose->trigger(); // off
-    form->Timer1Timer();
+    poll(*form);
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
     QVERIFY(!storedNews().contains(QStringLiteral("LastDateTime"))); // only at close
 
@@ -427,10 +517,12 @@ void TestNews::lastLineOfTheLog()
         m_log->answer(status, body);
     auto form = createForm();
     QVERIFY(form);
-    QCOMPARE(form->GetLastUpdateLine(), line);
+    QCOMPARE(poll(*form), line);
     if (status != 0) {
         QCOMPARE(m_log->requests().size(), size_t(1));
         QCOMPARE(m_log->requests().front().path, std::string("/pelorin/sql/sql_log.txt"));
+        // Only the log's end is asked for; these logs are shorter, so it is all of them.
+        QCOMPARE(m_log->requests().front().range, std::string("bytes=-4096"));
     }
 }
 
@@ -489,7 +581,7 @@ void TestNews::announceAcrossPolls()
         form->al->closeAlert();
         form->al->clearMessages();
         m_log->answer(statuses.at(poll), bodies.at(poll));
-        form->Timer1Timer();
+        ::poll(*form);
         const QString date = dates.at(poll);
         if (date.isEmpty()) {
             QVERIFY2(form->al->message().isEmpty(), qPrintable(QStringLiteral("poll %1").arg(poll)));
@@ -507,7 +599,7 @@ void TestNews::theAlertOfAnUpdate()
     m_log->answer(200, "2011/07/21 10:00:00\r\n2011/07/22 09:00:00 full update\r\n");
     auto form = createForm();
     QVERIFY(form);
-    form->Timer1Timer();
+    poll(*form);
     AlertWindow *al = form->al;
     QCOMPARE(al->message(),
              QStringLiteral("<b>\u3000FalvanePelorin</b><br><br>\u30002011/07/22 "
@@ -555,25 +647,25 @@ void TestNews::validatorsSpareTheBody()
     auto form = createForm();
     QVERIFY(form);
 
-    form->Timer1Timer(); // 200: announced
+    poll(*form); // 200: announced
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
     form->al->closeAlert();
     form->al->clearMessages();
-    form->Timer1Timer(); // 304: nothing new
+    poll(*form); // 304: nothing new
     m_log->answer(500, "");
     m_log->setValidators("", "");
-    form->Timer1Timer(); // a failure keeps the validators of the last good reply
+    poll(*form); // a failure keeps the validators of the last good reply
     m_log->setValidators(v1, date1);
-    form->Timer1Timer(); // 304 again
+    poll(*form); // 304 again
     QVERIFY(form->al->message().isEmpty());
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
 
     m_log->setValidators("\"v2\"", "Sat, 23 Jul 2011 09:00:00 GMT");
     m_log->answer(200, "2011/07/23 09:00:00\r\n");
-    form->Timer1Timer(); // changed: the body comes, and the news is told
+    poll(*form); // changed: the body comes, and the news is told
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/23 09:00:00"));
     QCOMPARE(form->al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/23")));
-    form->Timer1Timer(); // asks with the new validators
+    poll(*form); // asks with the new validators
 
     const auto requests = m_log->requests();
     QCOMPARE(requests.size(), size_t(6));
@@ -583,6 +675,125 @@ void TestNews::validatorsSpareTheBody()
         QCOMPARE(requests[i].ifNoneMatch, sent[i].first);
         QCOMPARE(requests[i].ifModifiedSince, sent[i].second);
     }
+}
+
+void TestNews::onlyTheTailIsRead_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<bool>("ignoreRanges");
+    QTest::addColumn<QString>("line"); // the last line read; "" for none
+
+    const QByteArray last = "2011/07/22 09:00:00 latest\r\n";
+    const QString lastLine = QStringLiteral("2011/07/22 09:00:00 latest");
+    // Over 2 MiB: twice what a whole reply may hold.
+    const QByteArray big = logOfLines(40, 2 * 1024 * 1024 + 40, last);
+    QTest::newRow("a long log, its tail as a part") << big << false << lastLine;
+    QTest::newRow("a long log, a server that ignores ranges") << big << true << lastLine;
+    // Where the tail begins: 4096 bytes back from the end of lines of 32, 45, 46 and 40
+    // bytes is a line's first byte, the LF of a CR LF, its CR, and inside a line.
+    const qint64 size = 20000;
+    QTest::newRow("tail at a line's start") << logOfLines(32, size, last) << false << lastLine;
+    QTest::newRow("tail at the LF of a CR LF") << logOfLines(45, size, last) << false << lastLine;
+    QTest::newRow("tail at the CR of a CR LF") << logOfLines(46, size, last) << false << lastLine;
+    QTest::newRow("tail inside a line") << logOfLines(40, size, last) << false << lastLine;
+    // A last line longer than the tail has no start in it: a piece of it is no stamp.
+    QTest::newRow("last line longer than the tail")
+        << logOfLines(40, size, "2011/07/22 09:00:00 " + QByteArray(5000, 'x') + "\r\n") << false << QString();
+    QTest::newRow("the same, from a server that ignores ranges")
+        << logOfLines(40, size, "2011/07/22 09:00:00 " + QByteArray(5000, 'x') + "\r\n") << true << QString();
+    // A log shorter than the tail is read whole, its first line included.
+    QTest::newRow("a short log, from a server that ignores ranges")
+        << QByteArray("2011/07/22 09:00:00") << true << QStringLiteral("2011/07/22 09:00:00");
+}
+
+void TestNews::onlyTheTailIsRead()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(bool, ignoreRanges);
+    QFETCH(QString, line);
+
+    m_log->answer(200, log);
+    m_log->setIgnoreRanges(ignoreRanges);
+    auto form = createForm();
+    QVERIFY(form);
+    QCOMPARE(poll(*form), line);
+    QCOMPARE(form->FLastDateTime, line.isEmpty() ? DefaultStamp : line.left(19));
+    const auto requests = m_log->requests();
+    QCOMPARE(requests.size(), size_t(1));
+    QCOMPARE(requests.front().range, std::string("bytes=-4096"));
+}
+
+void TestNews::cutReplyChangesNothing_data()
+{
+    QTest::addColumn<int>("cut"); // LogServer::Cut
+    QTest::newRow("9 of the announced length") << int(LogServer::Cut::AnnouncedLength);
+    QTest::newRow("a part in chunks, cut inside one") << int(LogServer::Cut::ChunkedPart);
+}
+
+void TestNews::cutReplyChangesNothing()
+{
+    QFETCH(int, cut);
+
+    const std::string v1 = "\"v1\"";
+    m_log->setValidators(v1, "Fri, 22 Jul 2011 09:00:00 GMT");
+    m_log->answer(200, "2011/07/21 10:00:00\r\n2011/07/22 09:00:00\r\n");
+    m_log->setCut(LogServer::Cut(cut));
+    auto form = createForm();
+    QVERIFY(form);
+    // The fragment "2011/07/2" is neither announced nor kept ...
+    QCOMPARE(poll(*form), QString());
+    QVERIFY(form->al->message().isEmpty());
+    QCOMPARE(form->FLastDateTime, DefaultStamp);
+
+    // ... nor are the fragment's validators: the next poll asks afresh and gets the news.
+    m_log->setCut(LogServer::Cut::None);
+    QCOMPARE(poll(*form), QStringLiteral("2011/07/22 09:00:00"));
+    QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
+    QCOMPARE(form->al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
+    const auto requests = m_log->requests();
+    QCOMPARE(requests.size(), size_t(2));
+    QCOMPARE(requests[1].ifNoneMatch, std::string());
+}
+
+void TestNews::pollDoesNotWait()
+{
+    m_log->answer(200, "2011/07/22 09:00:00");
+    m_log->setDelay(800);
+    auto form = createForm();
+    QVERIFY(form);
+    // Every pool in the program: the form's own and any the application holds.
+    const auto managers = [&form] {
+        return form->findChildren<QNetworkAccessManager *>().size()
+            + QCoreApplication::instance()->findChildren<QNetworkAccessManager *>().size();
+    };
+    QCOMPARE(managers(), 0); // no network machinery before a poll
+    QSignalSpy finished(form.get(), &TfrmPelorinNews::pollFinished);
+
+    // The tick returns at once; the tray and its menu stay with the member meanwhile.
+    QElapsedTimer clock;
+    clock.start();
+    form->Timer1Timer();
+    QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(managers(), 1); // one pool, made for this poll
+    // A tick inside the poll starts no second one.
+    form->Timer1Timer();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toString(), QStringLiteral("2011/07/22 09:00:00"));
+    QCOMPARE(m_log->requests().size(), size_t(1));
+    // The poll's network objects go once it has ended.
+    QTRY_COMPARE(managers(), 0);
+
+    // A close while a poll waits drops the poll: its reply announces nothing.
+    m_log->answer(200, "2011/07/23 09:00:00");
+    form->Timer1Timer();
+    QTRY_COMPARE(int(m_log->requests().size()), 2); // the request is at the server
+    form->popClose->trigger();
+    QCOMPARE(managers(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->answered(), 2, 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
 }
 
 void TestNews::pollSchedule()
@@ -596,6 +807,7 @@ void TestNews::pollSchedule()
         form->Timer1Timer();
         QCOMPARE(form->Timer1->interval(), 600000);
         QVERIFY(form->Timer1->isActive());
+        // The form goes while its poll is under way: the poll goes with it.
     }
 
     // Brought forward, and with a slow server: the ticks keep their order, the first
@@ -624,7 +836,7 @@ void TestNews::autoCloseToggle()
     auto form = createForm();
     QVERIFY(form);
     AlertWindow *al = form->al;
-    form->Timer1Timer();
+    poll(*form);
     QTRY_COMPARE_WITH_TIMEOUT(al->state(), AlertWindow::State::Shown, 5000);
     QTRY_VERIFY(al->countdownElapsed() >= 300);
 
@@ -636,7 +848,7 @@ void TestNews::autoCloseToggle()
     // Ten minutes later (here: now) an update replaces the text of the open alert.
     m_log->answer(200, "2011/07/23 09:00:00");
     QSignalSpy states(al, &AlertWindow::stateChanged);
-    form->Timer1Timer();
+    poll(*form);
     QVERIFY(al->messageText().contains(QStringLiteral("2011/07/23")));
     QCOMPARE(al->state(), AlertWindow::State::Shown);
     QCOMPARE(states.size(), 0);
@@ -757,7 +969,7 @@ void TestNews::clientStart()
     QVERIFY(form);
     form->FAppPath = folder.path() + QLatin1Char('/');
     form->popAutoClose->trigger(); // the alert waits for the click
-    form->Timer1Timer();
+    poll(*form);
     QTRY_COMPARE_WITH_TIMEOUT(form->al->state(), AlertWindow::State::Shown, 5000);
 
     if (how == QLatin1String("link #")) {
