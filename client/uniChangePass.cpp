@@ -2,6 +2,7 @@
 
 #include "AccountProtocol.h"
 #include "Application.h"
+#include "InputGuard.h"
 #include "LatinEdit.h"
 #include "MessageDialog.h"
 #include "SkinFrame.h"
@@ -21,6 +22,7 @@ TfrmChangePass::TfrmChangePass(const QString &address, QWidget *parent)
     , m_address(address)
 {
     frmChangePass = this;
+    httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
     setObjectName(QStringLiteral("TfrmChangePass"));
     setWindowTitle(QStringLiteral("パスワードの変更"));
     setModal(true);

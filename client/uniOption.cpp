@@ -2,6 +2,7 @@
 
 #include "AccountProtocol.h"
 #include "Application.h"
+#include "InputGuard.h"
 #include "LatinEdit.h"
 #include "MessageDialog.h"
 #include "SkinFrame.h"
@@ -49,6 +50,7 @@ TfrmOption::TfrmOption(const MemberSettings &member, QWidget *parent)
     , m_member(member)
 {
     frmOption = this;
+    httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
     setObjectName(QStringLiteral("TfrmOption"));
     setWindowTitle(Texts::productTitle() + QStringLiteral(" - 登録情報"));
     setModal(true);

@@ -5,6 +5,7 @@
 #include "BrowserView.h"
 #include "CredentialPages.h"
 #include "ImageButton.h"
+#include "InputGuard.h"
 #include "Logging.h"
 #include "MessageDialog.h"
 #include "Origins.h"
@@ -56,6 +57,7 @@ TfrmPelorin::TfrmPelorin(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("TfrmPelorin"));
+    httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
     setWindowTitle(Texts::productTitle());
     setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.svg")));
     ui.spDynamicSkinForm1 = SkinFrame::install(this, buildBody(), SkinFrame::Minimize | SkinFrame::Maximize);

@@ -3,6 +3,7 @@
 #include "AccountProtocol.h"
 #include "Application.h"
 #include "Cp932.h"
+#include "InputGuard.h"
 #include "LatinEdit.h"
 #include "MessageDialog.h"
 #include "SkinFrame.h"
@@ -38,6 +39,7 @@ TfrmStart::TfrmStart(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmStart"));
+    httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
     setWindowTitle(Texts::wizardTitle());
     setModal(true);
 

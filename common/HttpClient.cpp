@@ -422,6 +422,7 @@ HttpResponse HttpClient::wait(HttpTransfer *transfer)
 {
     const std::unique_ptr<HttpTransfer> owned(transfer);
     const InProgressFlag inProgress;
+    const std::shared_ptr<void> guard = m_waitGuard ? m_waitGuard() : nullptr;
     if (!transfer->isFinished()) {
         QEventLoop loop;
         connect(transfer, &HttpTransfer::finished, &loop, &QEventLoop::quit);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -126,8 +127,8 @@ private:
 // client with a pool of its own for each poll and lets it go afterwards.
 //
 // post() and get() wait for the reply in a local event loop, so the window repaints
-// meanwhile. Keeping the user's input out during that wait is the caller's business
-// (InputGuard); only a second wait inside the first is refused here, since it would
+// meanwhile. Keeping the user's input out during that wait is the form's business (its
+// wait guard); only a second wait inside the first is refused here, since it would
 // nest one wait in another. startGet() does not wait.
 class HttpClient : public QObject
 {
@@ -160,6 +161,12 @@ public:
     // honours the range; MaxReplySize does not apply then.
     HttpTransfer *startGet(const QString &url, const HttpHeaders &extraHeaders = {}, qint64 tailBytes = 0);
 
+    // What a form holds while post() or get() waits: made as the wait begins, released
+    // when the reply is in (before the caller goes on to show anything). The forms set
+    // their InputGuard here, so the transport itself knows nothing of windows.
+    using WaitGuard = std::shared_ptr<void> (*)();
+    void setWaitGuard(WaitGuard guard) { m_waitGuard = guard; }
+
     // True while post() or get() waits for a reply.
     static bool requestInProgress();
 
@@ -172,4 +179,5 @@ private:
     HttpResponse wait(HttpTransfer *transfer);
 
     QNetworkAccessManager *m_manager;
+    WaitGuard m_waitGuard = nullptr;
 };

@@ -50,6 +50,11 @@ InputGuard::~InputGuard()
     --g_held;
 }
 
+std::shared_ptr<void> InputGuard::hold()
+{
+    return std::make_shared<InputGuard>();
+}
+
 bool InputGuard::isActive()
 {
     return g_held > 0;

@@ -579,19 +579,26 @@ void TestHttpClient::inputDuringRequestIsDropped()
     auto click = [&] { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onButton); };
 
     HttpClient::setTimeoutsForTesting(300ms, 500ms);
+    // As the forms hold it: through their client, for each wait.
     HttpClient client;
+    client.setWaitGuard(&InputGuard::hold);
     Qt::CursorShape cursorDuring = Qt::ArrowCursor;
+    bool guardedDuring = false;
     QTimer::singleShot(100ms, &window, [&] {
         QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
         click();
+        guardedDuring = InputGuard::isActive();
         if (QGuiApplication::overrideCursor())
             cursorDuring = QGuiApplication::overrideCursor()->shape();
     });
-    {
-        const InputGuard guard;
-        QVERIFY(InputGuard::isActive());
-        QVERIFY_THROWS_EXCEPTION(HttpError, client.get(url("/stall")));
+    try {
+        client.get(url("/stall"));
+        QFAIL("the stalled request must time out");
+    } catch (const HttpError &) {
+        // What the form shows next takes input again.
+        QVERIFY(!InputGuard::isActive());
     }
+    QVERIFY(guardedDuring);
     QCoreApplication::processEvents();
     QCOMPARE(counter.keys, 0);
     QCOMPARE(clicks.size(), 0);
