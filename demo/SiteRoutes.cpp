@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -303,14 +304,62 @@ void framePage(const httplib::Request &req, httplib::Response &res)
             + src + "\" style=\"width:100%;height:720px;border:1px solid #cfd8d2\"></iframe>");
 }
 
-// The log is a static file to its readers: validators, and 304 when they still hold
-// the current version. If-None-Match wins over If-Modified-Since, as HTTP says.
+// The part of a body of `size` bytes that a Range header asks for, as a static file's
+// server reads it: one range of bytes, "a-b", "a-" or "-n" (the last n). Nothing when
+// the header asks for something else (several ranges, other units), which is answered
+// with the whole body; an empty range when it asks for bytes the body does not have.
+struct ByteRange
+{
+    size_t first = 0;
+    size_t length = 0;
+};
+
+std::optional<ByteRange> requestedRange(const std::string &header, size_t size)
+{
+    const std::string prefix = "bytes=";
+    if (header.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string spec = header.substr(prefix.size());
+    const size_t dash = spec.find('-');
+    if (dash == std::string::npos || spec.find(',') != std::string::npos)
+        return std::nullopt;
+    const auto number = [](const std::string &text) -> std::optional<size_t> {
+        if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return static_cast<size_t>(std::stoull(text));
+    };
+    const std::string from = spec.substr(0, dash);
+    const std::string to = spec.substr(dash + 1);
+    if (from.empty()) {
+        const auto last = number(to);
+        if (!last)
+            return std::nullopt;
+        const size_t length = std::min(*last, size);
+        return ByteRange {size - length, length};
+    }
+    const auto first = number(from);
+    const auto end = to.empty() ? std::optional<size_t>(std::max<size_t>(size, 1) - 1) : number(to);
+    if (!first || !end || (!to.empty() && *end < *first))
+        return std::nullopt;
+    if (*first >= size)
+        return ByteRange {size, 0};
+    return ByteRange {*first, std::min(*end, size - 1) - *first + 1};
+}
+
+// The log is a static file to its readers: validators, 304 when they still hold the
+// current version, and ranges, so a reader that wants only the end of a long log gets
+// only that. If-None-Match wins over If-Modified-Since, as HTTP says.
 void updateLog(Demo &demo, const httplib::Request &req, httplib::Response &res)
 {
+    // httplib would cut every 2xx body by the request's ranges on its own, and gets some
+    // of them wrong; the ranges are answered here instead.
+    const_cast<httplib::Request &>(req).ranges.clear();
     const UpdateLog::Snapshot snapshot = demo.updateLog.snapshot();
+    const size_t size = snapshot.body->size();
     res.set_header("ETag", snapshot.etag);
     res.set_header("Last-Modified", web::httpDate(snapshot.lastModified));
     res.set_header("Cache-Control", "no-cache");
+    res.set_header("Accept-Ranges", "bytes");
     bool unchanged = false;
     if (req.has_header("If-None-Match")) {
         const std::string tags = req.get_header_value("If-None-Match");
@@ -334,10 +383,39 @@ void updateLog(Demo &demo, const httplib::Request &req, httplib::Response &res)
     if (unchanged) {
         // No body; a Content-Length must then give the full length, or httplib would say 0.
         res.status = 304;
-        res.set_header("Content-Length", std::to_string(snapshot.body.size()));
+        res.set_header("Content-Length", std::to_string(size));
         return;
     }
-    res.set_content(snapshot.body, "text/plain");
+
+    ByteRange part {0, size};
+    std::optional<ByteRange> range;
+    // A range of another version than the one the reader holds is no use to it.
+    if (req.has_header("Range") && (!req.has_header("If-Range") || req.get_header_value("If-Range") == snapshot.etag))
+        range = requestedRange(req.get_header_value("Range"), size);
+    if (range && range->length == 0) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
+    if (range) {
+        part = *range;
+        res.status = 206;
+        res.set_header("Content-Range",
+                       "bytes " + std::to_string(part.first) + "-" + std::to_string(part.first + part.length - 1) + "/"
+                           + std::to_string(size));
+    } else {
+        res.status = 200;
+    }
+    if (part.length == 0) {
+        res.set_content("", "text/plain");
+        return;
+    }
+    // The body is shared, not copied: a long log costs a reader only the part it asked for.
+    res.set_content_provider(
+        part.length, "text/plain",
+        [body = snapshot.body, first = part.first](size_t offset, size_t length, httplib::DataSink &sink) {
+            return sink.write(body->data() + first + offset, std::min<size_t>(length, 65536));
+        });
 }
 
 void publishPage(Demo &demo, httplib::Response &res)
@@ -377,6 +455,19 @@ void publish(Demo &demo, const httplib::Request &req, httplib::Response &res)
         return;
     }
     web::sendText(res, *line + "\n");
+}
+
+// Gives the log the length a measurement needs, with older history before its lines.
+void grow(Demo &demo, const httplib::Request &req, httplib::Response &res)
+{
+    const std::string text = web::field(web::formFields(req), "size");
+    const bool digits = !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+    const auto size = digits ? demo.updateLog.grow(std::stoull(text), std::time(nullptr)) : std::nullopt;
+    if (!size)
+        return web::sendText(
+            res, "size はバイト数で、" + std::to_string(UpdateLog::kMaxSize) + " 以下で指定してください。\n", 400);
+    demo.console.say("update log grown to " + std::to_string(*size) + " bytes");
+    web::sendText(res, std::to_string(*size) + "\n");
 }
 
 void index(Demo &demo, httplib::Response &res)
@@ -434,4 +525,5 @@ void addSiteRoutes(httplib::Server &server, Demo &demo)
     server.Get("/pelorin/sql/sql_log\\.txt", [&demo](Req req, Res res) { updateLog(demo, req, res); });
     server.Get("/pelorin/publish", [&demo](Req, Res res) { publishPage(demo, res); });
     server.Post("/pelorin/publish", [&demo](Req req, Res res) { publish(demo, req, res); });
+    server.Post("/pelorin/grow", [&demo](Req req, Res res) { grow(demo, req, res); });
 }

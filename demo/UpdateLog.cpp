@@ -7,7 +7,10 @@
 
 namespace {
 
+constexpr std::time_t kDay = 24 * 60 * 60;
+
 // FNV-1a over the body: a new line always changes it, so it serves as the entity tag.
+// Worked out once per change, not per request.
 std::string entityTag(const std::string &body)
 {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -23,32 +26,39 @@ std::string entityTag(const std::string &body)
 } // namespace
 
 UpdateLog::UpdateLog(std::time_t now)
+    : m_historyStart(now - 2 * kDay + 3 * 60 * 60)
 {
-    constexpr std::time_t day = 24 * 60 * 60;
     m_lines = {
-        web::localStamp(now - 2 * day + 3 * 60 * 60) + " race cards",
-        web::localStamp(now - day) + " odds and results",
-        web::localStamp(now - day + 2 * 60 * 60) + " predictions",
+        web::localStamp(m_historyStart) + " race cards",
+        web::localStamp(now - kDay) + " odds and results",
+        web::localStamp(now - kDay + 2 * 60 * 60) + " predictions",
         web::localStamp(now) + " race cards",
     };
-    m_lastModified = now;
+    m_current.lastModified = now;
+    rebuild(now);
 }
 
-void UpdateLog::touch(std::time_t now)
+void UpdateLog::rebuild(std::time_t now)
 {
+    auto body = std::make_shared<std::string>();
+    size_t size = m_history.size();
+    for (const std::string &line : m_lines)
+        size += line.size() + 2;
+    body->reserve(size);
+    *body += m_history;
+    for (const std::string &line : m_lines)
+        *body += line + "\r\n";
+    m_current.etag = entityTag(*body);
+    m_current.body = std::move(body);
     // Last-Modified has whole seconds: two updates within one second must still give a
     // later date, or a client asking If-Modified-Since would miss the second one.
-    m_lastModified = now > m_lastModified ? now : m_lastModified + 1;
+    m_current.lastModified = now > m_current.lastModified ? now : m_current.lastModified + 1;
 }
 
 UpdateLog::Snapshot UpdateLog::snapshot() const
 {
     const std::lock_guard lock(m_mutex);
-    Snapshot snapshot {std::string(), std::string(), m_lastModified};
-    for (const std::string &line : m_lines)
-        snapshot.body += line + "\r\n";
-    snapshot.etag = entityTag(snapshot.body);
-    return snapshot;
+    return m_current;
 }
 
 std::vector<std::string> UpdateLog::lines() const
@@ -65,6 +75,32 @@ std::optional<std::string> UpdateLog::publish(const std::string &stamp, const st
     const std::string line = note.empty() ? stamp : stamp + " " + note;
     const std::lock_guard lock(m_mutex);
     m_lines.push_back(line);
-    touch(now);
+    rebuild(now);
     return line;
+}
+
+std::optional<size_t> UpdateLog::grow(size_t bytes, std::time_t now)
+{
+    if (bytes > kMaxSize)
+        return std::nullopt;
+    const std::lock_guard lock(m_mutex);
+    const size_t current = m_current.body->size();
+    if (bytes <= current)
+        return current;
+    // An update every quarter of an hour before the oldest line. Every history line has
+    // the same length, so the count is known first and the lines are written oldest
+    // first in one pass.
+    constexpr std::time_t step = 15 * 60;
+    const size_t lineLength = web::localStamp(m_historyStart).size() + std::string(" history\r\n").size();
+    const size_t count = (bytes - current + lineLength - 1) / lineLength;
+    const std::time_t oldest = m_historyStart - static_cast<std::time_t>(count) * step;
+    std::string history;
+    history.reserve(count * lineLength + m_history.size());
+    for (size_t i = 0; i < count; ++i)
+        history += web::localStamp(oldest + static_cast<std::time_t>(i) * step) + " history\r\n";
+    history += m_history;
+    m_history = std::move(history);
+    m_historyStart = oldest;
+    rebuild(now);
+    return m_current.body->size();
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <httplib.h>
 #include <string>
 #include <string_view>
@@ -45,14 +46,18 @@ struct Options
     std::array<int, 4> ports {kOrigins[0].defaultPort, kOrigins[1].defaultPort, kOrigins[2].defaultPort,
                               kOrigins[3].defaultPort};
     bool quiet = false;
+    size_t logSize = 0; // grow the update log to this many bytes at start
 };
 
 void usage(std::FILE *to)
 {
-    std::fputs("usage: pelorin-demo [--site-port N] [--account-port N] [--guest-port N] [--bet-port N] [--quiet]\n"
+    std::fputs("usage: pelorin-demo [--site-port N] [--account-port N] [--guest-port N] [--bet-port N]\n"
+               "                    [--log-size BYTES] [--quiet]\n"
                "\n"
                "Plays the service's four origins on 127.0.0.1 (defaults 18080, 18081, 18082, 18083).\n"
                "A port of 0 picks a free one; the first lines printed give the origins in use.\n"
+               "--log-size gives the data-update log at least that many bytes of older history\n"
+               "(POST size=BYTES to /pelorin/grow on the site does the same while it runs).\n"
                "--quiet leaves out the line per request; mails and published updates are always printed.\n"
                "SIGINT or SIGTERM stops the service.\n",
                to);
@@ -85,6 +90,17 @@ int parseArguments(int argc, char **argv, Options &options)
         }
         if (arg == "--quiet" || arg == "-q") {
             options.quiet = true;
+            continue;
+        }
+        if (arg == "--log-size") {
+            const std::string_view value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
+            if (value.empty() || value.size() > 12 || value.find_first_not_of("0123456789") != std::string_view::npos
+                || std::stoull(std::string(value)) > UpdateLog::kMaxSize) {
+                std::fprintf(stderr, "pelorin-demo: --log-size needs a number of bytes up to %zu\n",
+                             UpdateLog::kMaxSize);
+                return 2;
+            }
+            options.logSize = std::stoull(std::string(value));
             continue;
         }
         bool known = false;
@@ -136,6 +152,8 @@ int main(int argc, char **argv)
 
     Console console;
     Demo demo(console);
+    if (options.logSize > 0)
+        demo.updateLog.grow(options.logSize, std::time(nullptr));
     std::array<httplib::Server, 4> servers;
     std::array<std::string *, 4> origins = {&demo.siteOrigin, &demo.accountOrigin, &demo.guestOrigin, &demo.betOrigin};
 

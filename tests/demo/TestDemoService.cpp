@@ -1,6 +1,7 @@
 // The demo service as the run command starts it: a real process on free ports, driven
 // over HTTP, with the page script run in the real web engine.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -235,6 +236,10 @@ private slots:
     void publishAppendsLine();
     void publishRefusals_data();
     void publishRefusals();
+    void updateLogRanges_data();
+    void updateLogRanges();
+    void updateLogGrows();
+    void tailCostsTheSameAtAnyLength();
 
     void bettingPagesShowQuery_data();
     void bettingPagesShowQuery();
@@ -800,6 +805,137 @@ void TestDemoService::publishRefusals()
     QCOMPARE(get(site, logPath, {{"If-None-Match", etag}}).status, 304);
 }
 
+void TestDemoService::updateLogRanges_data()
+{
+    QTest::addColumn<QByteArray>("range"); // {beyond}: the first byte past the end
+    QTest::addColumn<QByteArray>("ifRange"); // {etag}: the current tag
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("from"); // the part's first byte; below 0 counts from the end
+    QTest::addColumn<int>("length"); // -1: to the end
+
+    QTest::newRow("the last 30 bytes") << QByteArray("bytes=-30") << QByteArray() << 206 << -30 << -1;
+    QTest::newRow("more than there is: all") << QByteArray("bytes=-100000") << QByteArray() << 206 << 0 << -1;
+    QTest::newRow("from a byte on") << QByteArray("bytes=10-") << QByteArray() << 206 << 10 << -1;
+    QTest::newRow("first and last byte") << QByteArray("bytes=0-18") << QByteArray() << 206 << 0 << 19;
+    QTest::newRow("past the end") << QByteArray("bytes={beyond}-") << QByteArray() << 416 << 0 << 0;
+    QTest::newRow("several ranges: the whole log") << QByteArray("bytes=0-1,5-6") << QByteArray() << 200 << 0 << -1;
+    QTest::newRow("If-Range of this version") << QByteArray("bytes=-30") << QByteArray("{etag}") << 206 << -30 << -1;
+    QTest::newRow("If-Range of another version") << QByteArray("bytes=-30") << QByteArray("\"0000\"") << 200 << 0 << -1;
+}
+
+void TestDemoService::updateLogRanges()
+{
+    QFETCH(QByteArray, range);
+    QFETCH(QByteArray, ifRange);
+    QFETCH(int, status);
+    QFETCH(int, from);
+    QFETCH(int, length);
+
+    const QString logPath = QStringLiteral("/pelorin/sql/sql_log.txt");
+    const HttpReply whole = get(QStringLiteral("site"), logPath);
+    const QByteArray log = whole.body;
+    QVERIFY(log.size() > 100);
+    HeaderList headers {{"Range", range.replace("{beyond}", QByteArray::number(log.size()))}};
+    if (!ifRange.isEmpty())
+        headers.append({"If-Range", ifRange.replace("{etag}", whole.header("ETag"))});
+    const HttpReply reply = get(QStringLiteral("site"), logPath, headers);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.header("ETag"), whole.header("ETag"));
+    QCOMPARE(reply.header("Accept-Ranges"), QByteArray("bytes"));
+    const qsizetype first = from < 0 ? log.size() + from : from;
+    const qsizetype size = length < 0 ? log.size() - first : length;
+    if (status == 416) {
+        QCOMPARE(reply.header("Content-Range"), "bytes */" + QByteArray::number(log.size()));
+    } else if (status == 206) {
+        QCOMPARE(reply.header("Content-Range"),
+                 "bytes " + QByteArray::number(first) + '-' + QByteArray::number(first + size - 1) + '/'
+                     + QByteArray::number(log.size()));
+        QCOMPARE(reply.body, log.mid(first, size));
+    } else {
+        QVERIFY(reply.header("Content-Range").isEmpty());
+        QCOMPARE(reply.body, log);
+    }
+    // The validators still come first: an unchanged log is a 304, ranges or not.
+    QCOMPARE(
+        get(QStringLiteral("site"), logPath, headers + HeaderList {{"If-None-Match", whole.header("ETag")}}).status,
+        304);
+}
+
+void TestDemoService::updateLogGrows()
+{
+    const QString site = QStringLiteral("site");
+    const QString logPath = QStringLiteral("/pelorin/sql/sql_log.txt");
+    const HttpReply before = get(site, logPath);
+    const QStringList linesBefore = logLines(before.body);
+
+    int from = m_demo->lineCount();
+    HttpReply reply = post(site, QStringLiteral("/pelorin/grow"), "size=300000");
+    QCOMPARE(reply.status, 200);
+    const qsizetype grown = reply.text().trimmed().toLongLong();
+    QVERIFY2(grown >= 300000 && grown < 300100, qPrintable(reply.text()));
+    QVERIFY(m_demo->waitForLine(QRegularExpression(QStringLiteral("^update log grown to %1 bytes$").arg(grown)), from)
+            >= 0);
+
+    // Older history before the lines the log had, which stay as they were, last line included.
+    const HttpReply after = get(site, logPath);
+    QCOMPARE(after.body.size(), grown);
+    QVERIFY(after.body.endsWith(before.body));
+    QVERIFY(after.header("ETag") != before.header("ETag"));
+    const QStringList lines = logLines(after.body);
+    QCOMPARE(lines.last(), linesBefore.last());
+    QVERIFY(lines.first() < linesBefore.first());
+    QVERIFY(lines.first().endsWith(QStringLiteral(" history")));
+    QVERIFY(QDateTime::fromString(lines.first().left(19), QStringLiteral("yyyy/MM/dd HH:mm:ss")).isValid());
+    // A size it already has changes nothing.
+    QCOMPARE(post(site, QStringLiteral("/pelorin/grow"), "size=10").text().trimmed().toLongLong(), grown);
+    QCOMPARE(get(site, logPath, {{"If-None-Match", after.header("ETag")}}).status, 304);
+
+    for (const QByteArray &bad : {QByteArray("size=abc"), QByteArray("size="), QByteArray("size=-5"),
+                                  QByteArray("size=999999999999"), QByteArray("")}) {
+        QCOMPARE(post(site, QStringLiteral("/pelorin/grow"), bad).status, 400);
+    }
+}
+
+void TestDemoService::tailCostsTheSameAtAnyLength()
+{
+    // A demo of its own, its log grown at start and then while it runs, as the benchmark does.
+    DemoProcess demo;
+    QVERIFY(demo.start({QStringLiteral("--site-port=0"), QStringLiteral("--account-port=0"),
+                        QStringLiteral("--guest-port=0"), QStringLiteral("--bet-port=0"), QStringLiteral("--quiet"),
+                        QStringLiteral("--log-size"), QStringLiteral("1024")}));
+    const QUrl logUrl = demo.url(QStringLiteral("site"), QStringLiteral("/pelorin/sql/sql_log.txt"));
+    QByteArray lastLine;
+    for (const qint64 size : {qint64(1024), qint64(1024) * 1024, qint64(50) * 1024 * 1024}) {
+        if (size > 1024) {
+            const HttpReply grown
+                = send(m_manager, "POST", demo.url(QStringLiteral("site"), QStringLiteral("/pelorin/grow")),
+                       "size=" + QByteArray::number(size), {{"Content-Type", kFormType}});
+            QCOMPARE(grown.status, 200);
+        }
+        // What the notifier asks for: the last 4 KiB, uncompressed.
+        QElapsedTimer clock;
+        clock.start();
+        const HttpReply tail
+            = send(m_manager, "GET", logUrl, {}, {{"Range", "bytes=-4096"}, {"Accept-Encoding", "identity"}});
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(tail.status, 206);
+        const QList<QByteArray> extent = tail.header("Content-Range").split('/');
+        QCOMPARE(extent.size(), 2);
+        const qint64 total = extent.at(1).toLongLong();
+        QVERIFY2(total >= size && total < size + 100, extent.at(1).constData());
+        QCOMPARE(tail.body.size(), qMin<qint64>(4096, total));
+        QCOMPARE(extent.at(0),
+                 "bytes " + QByteArray::number(total - tail.body.size()) + '-' + QByteArray::number(total - 1));
+        // The same last line at every length.
+        const QByteArray last = tail.body.mid(tail.body.lastIndexOf("\r\n", tail.body.size() - 3) + 2);
+        if (!lastLine.isEmpty())
+            QCOMPARE(last, lastLine);
+        lastLine = last;
+        qInfo("log of %lld bytes: a tail read brought %lld body bytes in %lld ms", total, qint64(tail.body.size()),
+              elapsed);
+    }
+}
+
 void TestDemoService::bettingPagesShowQuery_data()
 {
     QTest::addColumn<QString>("path");
@@ -921,6 +1057,9 @@ void TestDemoService::badArgumentsAreRefused_data()
     QTest::newRow("too large") << QStringList {QStringLiteral("--bet-port=70000")};
     QTest::newRow("missing value") << QStringList {QStringLiteral("--guest-port")};
     QTest::newRow("unknown option") << QStringList {QStringLiteral("--verbose")};
+    QTest::newRow("log size not a number") << QStringList {QStringLiteral("--log-size"), QStringLiteral("1M")};
+    QTest::newRow("log size too large") << QStringList {QStringLiteral("--log-size"), QStringLiteral("999999999999")};
+    QTest::newRow("log size missing") << QStringList {QStringLiteral("--log-size")};
 }
 
 void TestDemoService::badArgumentsAreRefused()

@@ -551,7 +551,7 @@ def notifier(trial):
     eyes.wait_app("PelorinNews")
 
     # The first poll finds the stamp the notifier announced last time: no alert.
-    poll = r"\[site\] GET /pelorin/sql/sql_log\.txt -> (200|304)"
+    poll = r"\[site\] GET /pelorin/sql/sql_log\.txt -> (200|206|304)"
     demo.wait_for_request(poll, mark, what="the notifier's first poll", timeout=60)
     expect(news.poll() is None, "the notifier ended")
     expect(tray.poll() is None, "the notification area ended")
