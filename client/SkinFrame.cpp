@@ -1,5 +1,7 @@
 #include "SkinFrame.h"
 
+#include "platform/DisplayPlatform.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -169,6 +172,13 @@ QPoint SkinFrame::snapped(const QPoint &topLeft, const QSize &size, const QRect 
 
 void SkinFrame::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && !m_window->isMaximized() && !Platform::canPlaceWindows()) {
+        // Only the compositor moves a window here; it snaps as it sees fit.
+        if (QWindow *handle = m_window->windowHandle())
+            handle->startSystemMove();
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && !m_window->isMaximized()) {
         // Moved by hand rather than by the window manager, so it snaps the same with
         // or without one.

@@ -1,5 +1,7 @@
 #include "AlertWindow.h"
 
+#include "platform/DisplayPlatform.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -339,11 +342,20 @@ void AlertWindow::showAlert()
     place();
     switch (m_state) {
     case State::Hidden:
-        setAlphaLevel(m_alphaStart);
-        show();
-        raise();
-        setState(State::FadingIn);
-        m_fade.start(m_fadeTime);
+        if (Platform::canFadeWindows()) {
+            setAlphaLevel(m_alphaStart);
+            show();
+            raise();
+            setState(State::FadingIn);
+            m_fade.start(m_fadeTime);
+        } else {
+            // No fade where windows cannot be translucent: the alert is simply there.
+            setAlphaLevel(m_alphaEnd);
+            show();
+            raise();
+            setState(State::Shown);
+            restartCountdown();
+        }
         {
             QAccessibleEvent event(this, QAccessible::Alert);
             QAccessible::updateAccessibility(&event);
@@ -399,6 +411,10 @@ void AlertWindow::countdownTicked()
     if (m_countdownElapsed < m_displayTime)
         return;
     m_countdown.stop();
+    if (!Platform::canFadeWindows()) {
+        closeAlert(); // nothing to fade: it goes
+        return;
+    }
     setState(State::FadingOut);
     m_fade.start(m_fadeTime);
 }
@@ -422,7 +438,10 @@ void AlertWindow::setState(State state)
 
 void AlertWindow::setAlphaLevel(int alpha)
 {
-    setWindowOpacity(alpha / 255.0);
+    // The level is kept either way (it says how far a fade has come); the window's
+    // opacity is only set where there is one to set, as the display would only warn.
+    if (Platform::canFadeWindows())
+        setWindowOpacity(alpha / 255.0);
     if (alpha == m_alpha)
         return;
     m_alpha = alpha;
@@ -467,6 +486,8 @@ void AlertWindow::fitToMessage()
 
 void AlertWindow::place()
 {
+    if (!Platform::canPlaceWindows())
+        return; // the alert is where the compositor puts it
     if (m_dropPoint) {
         move(*m_dropPoint);
         return;
@@ -519,6 +540,12 @@ void AlertWindow::leaveEvent(QEvent *)
 
 void AlertWindow::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && event->position().y() < StripHeight && !Platform::canPlaceWindows()) {
+        // Only the compositor moves a window here; where it is dropped stays its secret.
+        if (QWindow *handle = windowHandle())
+            handle->startSystemMove();
+        return;
+    }
     if (event->button() == Qt::LeftButton && event->position().y() < StripHeight) {
         m_dragging = true;
         m_dragOffset = event->globalPosition().toPoint() - pos();

@@ -71,7 +71,9 @@ private:
 // work area, shows one message with a picture, and fades out again after a while unless
 // the pointer rests on it. It stays above other windows but never takes the focus, so
 // whatever the user is typing goes on undisturbed. It can be dragged by a thin strip
-// along its top; later alerts of the run appear where it was dropped.
+// along its top; later alerts of the run appear where it was dropped. Where windows
+// cannot fade it shows and hides at once, and where the compositor places windows it
+// appears, and is dragged, as the compositor sees fit.
 class AlertWindow : public QWidget
 {
     Q_OBJECT
