@@ -57,7 +57,6 @@ SkinFrame::SkinFrame(QWidget *window, Buttons buttons)
     setFixedHeight(30);
 
     m_icon = new QLabel(this);
-    m_icon->setPixmap(QIcon(QStringLiteral(":/assets/app-icon.svg")).pixmap(QSize(18, 18)));
     m_icon->setFixedSize(24, 24);
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setToolTip(QStringLiteral("システムメニュー"));
@@ -107,6 +106,7 @@ SkinFrame::SkinFrame(QWidget *window, Buttons buttons)
     connect(altSpace, &QShortcut::activated, this, [this] { popUpSystemMenu(mapToGlobal(QPoint(0, height()))); });
 
     m_window->installEventFilter(this);
+    updateIcon();
     updateState();
 }
 
@@ -117,6 +117,8 @@ bool SkinFrame::eventFilter(QObject *watched, QEvent *event)
             m_title->setText(m_window->windowTitle());
         else if (event->type() == QEvent::WindowStateChange)
             updateState();
+        if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
+            updateIcon();
     } else if (watched == m_icon && event->type() == QEvent::MouseButtonPress) {
         popUpSystemMenu(mapToGlobal(QPoint(0, height())));
         return true;
@@ -140,6 +142,16 @@ void SkinFrame::updateState()
         m_maximize->setToolTip(name);
         m_maximize->setAccessibleName(name);
     }
+}
+
+// Drawn from the artwork at the pixel density of the screen the window is on, so that it
+// stays sharp on a screen that scales.
+void SkinFrame::updateIcon()
+{
+    const qreal ratio = m_window->devicePixelRatioF();
+    if (!m_icon->pixmap().isNull() && qFuzzyCompare(m_icon->pixmap().devicePixelRatio(), ratio))
+        return;
+    m_icon->setPixmap(QIcon(QStringLiteral(":/assets/app-icon.svg")).pixmap(QSize(18, 18), ratio));
 }
 
 void SkinFrame::toggleMaximized()

@@ -44,6 +44,7 @@ private:
     void updateState();
     void toggleMaximized();
     void popUpSystemMenu(const QPoint &globalPos);
+    void updateIcon();
 
     QWidget *m_window;
     Buttons m_buttons;

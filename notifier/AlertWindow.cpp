@@ -31,10 +31,12 @@ QAccessibleInterface *accessibleAlertText(const QString &className, QObject *obj
     return nullptr;
 }
 
-// The close button's cross, drawn in the text colour so it follows the theme.
-QIcon crossIcon(const QColor &color)
+// The close button's cross, drawn in the text colour so it follows the theme, at the
+// pixel density of the screen so that it stays sharp where the screen scales.
+QIcon crossIcon(const QColor &color, qreal devicePixelRatio)
 {
-    QPixmap pixmap(20, 20);
+    QPixmap pixmap(QSize(20, 20) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -462,7 +464,7 @@ void AlertWindow::adaptToTheme()
     if (dark && link.lightness() < 128)
         link = link.lighter(170); // a dark link would vanish on a dark background
     m_text->setColors(text, link, palette.color(QPalette::Highlight));
-    m_close->setIcon(crossIcon(text));
+    m_close->setIcon(crossIcon(text, devicePixelRatioF()));
     update();
 }
 
@@ -511,9 +513,24 @@ void AlertWindow::paintEvent(QPaintEvent *)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!m_messages.isEmpty()) {
         const int index = m_messages.first().imageIndex;
-        if (index >= 0 && index < m_images.size())
-            painter.drawPixmap(QRect(PicturePosition, QSize(PictureSide, PictureSide)), m_images.at(index));
+        if (index >= 0 && index < m_images.size()) {
+            // The picture comes at twice its size where the screen scales; shrunk smoothly
+            // onto whole pixels of the screen, it stays sharp at a ratio between one and two.
+            const qreal ratio = devicePixelRatioF();
+            const QRect pixels = pictureArea();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(
+                QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio),
+                m_images.at(index), QRectF(QPointF(0, 0), QSizeF(m_images.at(index).size())));
+        }
     }
+}
+
+QRect AlertWindow::pictureArea() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QRect(qRound(PicturePosition.x() * ratio), qRound(PicturePosition.y() * ratio), qRound(PictureSide * ratio),
+                 qRound(PictureSide * ratio));
 }
 
 // Under the pointer the alert is fully opaque and waits; when the pointer leaves, it

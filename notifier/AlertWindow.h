@@ -135,6 +135,9 @@ public:
     bool isCountingDown() const { return m_countdown.isActive(); }
     bool isFading() const { return m_fade.isActive(); }
     QColor backgroundColor() const { return m_background; }
+    // Where the picture is drawn, in the screen's own pixels: at PicturePosition, on whole
+    // pixels where the screen scales by a fraction.
+    QRect pictureArea() const;
 
 signals:
     void anchorClick(const QString &anchor);
