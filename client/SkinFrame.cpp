@@ -1,5 +1,7 @@
 #include "SkinFrame.h"
 
+#include "platform/DisplayPlatform.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -54,7 +57,6 @@ SkinFrame::SkinFrame(QWidget *window, Buttons buttons)
     setFixedHeight(30);
 
     m_icon = new QLabel(this);
-    m_icon->setPixmap(QIcon(QStringLiteral(":/assets/app-icon.svg")).pixmap(QSize(18, 18)));
     m_icon->setFixedSize(24, 24);
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setToolTip(QStringLiteral("システムメニュー"));
@@ -104,6 +106,7 @@ SkinFrame::SkinFrame(QWidget *window, Buttons buttons)
     connect(altSpace, &QShortcut::activated, this, [this] { popUpSystemMenu(mapToGlobal(QPoint(0, height()))); });
 
     m_window->installEventFilter(this);
+    updateIcon();
     updateState();
 }
 
@@ -114,6 +117,8 @@ bool SkinFrame::eventFilter(QObject *watched, QEvent *event)
             m_title->setText(m_window->windowTitle());
         else if (event->type() == QEvent::WindowStateChange)
             updateState();
+        if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal)
+            updateIcon();
     } else if (watched == m_icon && event->type() == QEvent::MouseButtonPress) {
         popUpSystemMenu(mapToGlobal(QPoint(0, height())));
         return true;
@@ -137,6 +142,16 @@ void SkinFrame::updateState()
         m_maximize->setToolTip(name);
         m_maximize->setAccessibleName(name);
     }
+}
+
+// Drawn from the artwork at the pixel density of the screen the window is on, so that it
+// stays sharp on a screen that scales.
+void SkinFrame::updateIcon()
+{
+    const qreal ratio = m_window->devicePixelRatioF();
+    if (!m_icon->pixmap().isNull() && qFuzzyCompare(m_icon->pixmap().devicePixelRatio(), ratio))
+        return;
+    m_icon->setPixmap(QIcon(QStringLiteral(":/assets/app-icon.svg")).pixmap(QSize(18, 18), ratio));
 }
 
 void SkinFrame::toggleMaximized()
@@ -169,6 +184,13 @@ QPoint SkinFrame::snapped(const QPoint &topLeft, const QSize &size, const QRect 
 
 void SkinFrame::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && !m_window->isMaximized() && !Platform::canPlaceWindows()) {
+        // Only the compositor moves a window here; it snaps as it sees fit.
+        if (QWindow *handle = m_window->windowHandle())
+            handle->startSystemMove();
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton && !m_window->isMaximized()) {
         // Moved by hand rather than by the window manager, so it snaps the same with
         // or without one.

@@ -9,7 +9,8 @@ class QToolButton;
 
 // The client's own window frame: a caption bar with the title, the system menu and
 // the minimize, maximize/restore and close buttons. The window is moved by its caption
-// (snapping to the screen's edges within 10 pixels) and is never resized by its border.
+// (snapping to the screen's edges within 10 pixels; where the compositor places windows,
+// it moves them, without snapping) and is never resized by its border.
 class SkinFrame : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,7 @@ private:
     void updateState();
     void toggleMaximized();
     void popUpSystemMenu(const QPoint &globalPos);
+    void updateIcon();
 
     QWidget *m_window;
     Buttons m_buttons;

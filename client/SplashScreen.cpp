@@ -1,5 +1,7 @@
 #include "SplashScreen.h"
 
+#include "platform/DisplayPlatform.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -55,21 +57,41 @@ void SplashScreen::showSplash()
         return;
     m_showing = true;
     m_fadingOut = false;
-    m_level = FadeInFrom;
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move(screen.center() - QPoint(width() / 2, height() / 2));
+    // Where windows cannot fade, the splash simply appears; where the compositor places
+    // windows, it is where the compositor puts it.
+    const bool fades = Platform::canFadeWindows();
+    m_level = fades ? FadeInFrom : 255;
+    if (Platform::canPlaceWindows()) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        move(screen.center() - QPoint(width() / 2, height() / 2));
+    }
     applyLevel();
     show();
     raise();
-    m_fade.start();
+    if (fades)
+        m_fade.start();
 }
 
 void SplashScreen::hideSplash()
 {
     if (!m_showing || m_fadingOut)
         return;
+    if (!Platform::canFadeWindows()) {
+        m_fade.stop();
+        m_level = FadeOutTo;
+        finishHiding();
+        return;
+    }
     m_fadingOut = true;
     m_fade.start();
+}
+
+void SplashScreen::finishHiding()
+{
+    m_showing = false;
+    m_fadingOut = false;
+    hide();
+    emit closed();
 }
 
 void SplashScreen::closeWhenShown(QWidget *window)
@@ -97,10 +119,7 @@ void SplashScreen::step()
         if (m_level <= FadeOutTo) {
             m_level = FadeOutTo;
             m_fade.stop();
-            m_showing = false;
-            m_fadingOut = false;
-            hide();
-            emit closed();
+            finishHiding();
             return;
         }
     } else {
@@ -113,7 +132,10 @@ void SplashScreen::step()
 
 void SplashScreen::applyLevel()
 {
-    setWindowOpacity(m_level / 255.0);
+    // A window's opacity is not asked for where there is none to set: the display would
+    // only warn.
+    if (Platform::canFadeWindows())
+        setWindowOpacity(m_level / 255.0);
 }
 
 void SplashScreen::paintEvent(QPaintEvent *)

@@ -6,7 +6,8 @@
 
 // The start-up picture with the program's version on it, also shown again as the
 // version window. It fades in and out, stays on top, never takes the focus, and
-// closes when clicked or when the window it waits for is shown.
+// closes when clicked or when the window it waits for is shown. Where windows cannot
+// fade, it shows and hides at once.
 class SplashScreen : public QWidget
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ protected:
 private:
     void step();
     void applyLevel();
+    void finishHiding();
 
     QString m_versionText;
     QTimer m_fade;

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "platform/OrderlyClose.h"
+#include "platform/Platform.h"
 #include "platform/SingleInstance.h"
 #include "uniPelorin.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    Platform::chooseDisplayPlatform();
     // The web engine shares its drawing context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);

@@ -1,5 +1,7 @@
 #include "AlertWindow.h"
 
+#include "platform/DisplayPlatform.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -28,10 +31,12 @@ QAccessibleInterface *accessibleAlertText(const QString &className, QObject *obj
     return nullptr;
 }
 
-// The close button's cross, drawn in the text colour so it follows the theme.
-QIcon crossIcon(const QColor &color)
+// The close button's cross, drawn in the text colour so it follows the theme, at the
+// pixel density of the screen so that it stays sharp where the screen scales.
+QIcon crossIcon(const QColor &color, qreal devicePixelRatio)
 {
-    QPixmap pixmap(20, 20);
+    QPixmap pixmap(QSize(20, 20) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -339,11 +344,20 @@ void AlertWindow::showAlert()
     place();
     switch (m_state) {
     case State::Hidden:
-        setAlphaLevel(m_alphaStart);
-        show();
-        raise();
-        setState(State::FadingIn);
-        m_fade.start(m_fadeTime);
+        if (Platform::canFadeWindows()) {
+            setAlphaLevel(m_alphaStart);
+            show();
+            raise();
+            setState(State::FadingIn);
+            m_fade.start(m_fadeTime);
+        } else {
+            // No fade where windows cannot be translucent: the alert is simply there.
+            setAlphaLevel(m_alphaEnd);
+            show();
+            raise();
+            setState(State::Shown);
+            restartCountdown();
+        }
         {
             QAccessibleEvent event(this, QAccessible::Alert);
             QAccessible::updateAccessibility(&event);
@@ -399,6 +413,10 @@ void AlertWindow::countdownTicked()
     if (m_countdownElapsed < m_displayTime)
         return;
     m_countdown.stop();
+    if (!Platform::canFadeWindows()) {
+        closeAlert(); // nothing to fade: it goes
+        return;
+    }
     setState(State::FadingOut);
     m_fade.start(m_fadeTime);
 }
@@ -422,7 +440,10 @@ void AlertWindow::setState(State state)
 
 void AlertWindow::setAlphaLevel(int alpha)
 {
-    setWindowOpacity(alpha / 255.0);
+    // The level is kept either way (it says how far a fade has come); the window's
+    // opacity is only set where there is one to set, as the display would only warn.
+    if (Platform::canFadeWindows())
+        setWindowOpacity(alpha / 255.0);
     if (alpha == m_alpha)
         return;
     m_alpha = alpha;
@@ -443,7 +464,7 @@ void AlertWindow::adaptToTheme()
     if (dark && link.lightness() < 128)
         link = link.lighter(170); // a dark link would vanish on a dark background
     m_text->setColors(text, link, palette.color(QPalette::Highlight));
-    m_close->setIcon(crossIcon(text));
+    m_close->setIcon(crossIcon(text, devicePixelRatioF()));
     update();
 }
 
@@ -467,6 +488,8 @@ void AlertWindow::fitToMessage()
 
 void AlertWindow::place()
 {
+    if (!Platform::canPlaceWindows())
+        return; // the alert is where the compositor puts it
     if (m_dropPoint) {
         move(*m_dropPoint);
         return;
@@ -490,9 +513,24 @@ void AlertWindow::paintEvent(QPaintEvent *)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!m_messages.isEmpty()) {
         const int index = m_messages.first().imageIndex;
-        if (index >= 0 && index < m_images.size())
-            painter.drawPixmap(QRect(PicturePosition, QSize(PictureSide, PictureSide)), m_images.at(index));
+        if (index >= 0 && index < m_images.size()) {
+            // The picture comes at twice its size where the screen scales; shrunk smoothly
+            // onto whole pixels of the screen, it stays sharp at a ratio between one and two.
+            const qreal ratio = devicePixelRatioF();
+            const QRect pixels = pictureArea();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(
+                QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio, pixels.height() / ratio),
+                m_images.at(index), QRectF(QPointF(0, 0), QSizeF(m_images.at(index).size())));
+        }
     }
+}
+
+QRect AlertWindow::pictureArea() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QRect(qRound(PicturePosition.x() * ratio), qRound(PicturePosition.y() * ratio), qRound(PictureSide * ratio),
+                 qRound(PictureSide * ratio));
 }
 
 // Under the pointer the alert is fully opaque and waits; when the pointer leaves, it
@@ -519,6 +557,12 @@ void AlertWindow::leaveEvent(QEvent *)
 
 void AlertWindow::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && event->position().y() < StripHeight && !Platform::canPlaceWindows()) {
+        // Only the compositor moves a window here; where it is dropped stays its secret.
+        if (QWindow *handle = windowHandle())
+            handle->startSystemMove();
+        return;
+    }
     if (event->button() == Qt::LeftButton && event->position().y() < StripHeight) {
         m_dragging = true;
         m_dragOffset = event->globalPosition().toPoint() - pos();

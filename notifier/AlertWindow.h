@@ -71,7 +71,9 @@ private:
 // work area, shows one message with a picture, and fades out again after a while unless
 // the pointer rests on it. It stays above other windows but never takes the focus, so
 // whatever the user is typing goes on undisturbed. It can be dragged by a thin strip
-// along its top; later alerts of the run appear where it was dropped.
+// along its top; later alerts of the run appear where it was dropped. Where windows
+// cannot fade it shows and hides at once, and where the compositor places windows it
+// appears, and is dragged, as the compositor sees fit.
 class AlertWindow : public QWidget
 {
     Q_OBJECT
@@ -133,6 +135,9 @@ public:
     bool isCountingDown() const { return m_countdown.isActive(); }
     bool isFading() const { return m_fade.isActive(); }
     QColor backgroundColor() const { return m_background; }
+    // Where the picture is drawn, in the screen's own pixels: at PicturePosition, on whole
+    // pixels where the screen scales by a fraction.
+    QRect pictureArea() const;
 
 signals:
     void anchorClick(const QString &anchor);

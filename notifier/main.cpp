@@ -1,5 +1,6 @@
 #include "Pictures.h"
 #include "platform/OrderlyClose.h"
+#include "platform/Platform.h"
 #include "platform/SingleInstance.h"
 #include "uniPelorinNews.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char *argv[])
 {
+    Platform::chooseDisplayPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PelorinNews"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pelorin-news"));

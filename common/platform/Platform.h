@@ -28,4 +28,7 @@ QString applicationDataFolder();
 // The file name of a sibling program of ours ("Pelorin" here, "Pelorin.exe" on Windows).
 QString executableName(const QString &baseName);
 
+// Before the application object: in a Wayland session with XWayland, run as an X client.
+void chooseDisplayPlatform();
+
 } // namespace Platform
