@@ -3,11 +3,16 @@
 #include "AccountProtocol.h"
 #include "Application.h"
 #include "BrowserView.h"
+#include "ButtonShortcut.h"
 #include "CredentialPages.h"
+#include "DownloadHandler.h"
+#include "FindBar.h"
 #include "ImageButton.h"
 #include "Logging.h"
 #include "MessageDialog.h"
 #include "Origins.h"
+#include "PagePrinter.h"
+#include "PageZoom.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SkinFrame.h"
@@ -31,6 +36,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 
 namespace {
 
@@ -80,6 +86,9 @@ QWidget *TfrmPelorin::buildBody()
     ui.web = new BrowserView(body);
     ui.web->setObjectName(QStringLiteral("web")); // its right-click filter is in force from here on
     layout->addWidget(ui.web, 1);
+    ui.findBar = new FindBar(ui.web, body);
+    layout->addWidget(ui.findBar);
+    PageZoom::session().attach(ui.web);
     connect(ui.web, &BrowserView::beforeNavigate, this,
             guarded([this](const QString &url) { webNewBeforeNavigate2(url); }));
     connect(ui.web, &BrowserView::documentComplete, this,
@@ -92,14 +101,20 @@ QWidget *TfrmPelorin::buildBody()
             guarded([this](const QString &text) { webStatusTextChange(text); }));
 
     layout->addWidget(buildStatusBar());
+    ui.printer = new PagePrinter(ui.web, ui.sta0);
+    ui.downloads = new DownloadHandler(this, ui.bar1, ui.sta0);
+    ui.downloads->watch(ui.web->page()->profile());
 
     // The keys a browser's users reach for, each doing what its toolbar button does.
+    // Reload and stop keys are in force only while their buttons are: F5 during a load
+    // leaves that load alone, and Esc reaches the page when nothing is loading.
+    new ButtonShortcut({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, ui.btnReload, this);
+    new ButtonShortcut({QKeySequence(Qt::Key_Escape)}, ui.btnStop, this);
     auto key = [this](QKeySequence sequence, auto handler) {
         auto *shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, guarded(handler));
     };
-    key(QKeySequence(Qt::Key_F5), [this] { btnReloadClick(); });
     key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] {
         if (ui.btnPrev->isEnabled())
             btnPrevClick();
@@ -108,10 +123,7 @@ QWidget *TfrmPelorin::buildBody()
         if (ui.btnNext->isEnabled())
             btnNextClick();
     });
-    key(QKeySequence(Qt::Key_Escape), [this] {
-        if (ui.btnStop->isEnabled())
-            btnStopClick();
-    });
+    key(QKeySequence(Qt::ALT | Qt::Key_Home), [this] { btnHomeClick(); });
     return body;
 }
 
@@ -211,7 +223,10 @@ QWidget *TfrmPelorin::buildToolBar()
                                                 QStringLiteral("ヘルプを表示"));
     ui.popAbount = ui.spSkinPopupMenu1->addAction(QStringLiteral("バージョン情報"));
     connect(ui.popHelp, &QAction::triggered, this, guarded([this] { popHelpClick(); }));
+    ui.spSkinPopupMenu1->addSeparator();
+    ui.popPrint = ui.spSkinPopupMenu1->addAction(QStringLiteral("印刷...\tCtrl+P"));
     connect(ui.popAbount, &QAction::triggered, this, guarded([this] { popAbountClick(); }));
+    connect(ui.popPrint, &QAction::triggered, this, guarded([this] { popPrintClick(); }));
     connect(ui.btnTohyo, &QAbstractButton::pressed, this, [this] { openMenuAt(ui.spSkinPopupMenu2, ui.btnTohyo); });
     connect(ui.btnHelp, &QAbstractButton::pressed, this, [this] { openMenuAt(ui.spSkinPopupMenu1, ui.btnHelp); });
     return bar;
@@ -497,6 +512,11 @@ void TfrmPelorin::popTohyoWin5Click()
 void TfrmPelorin::popHelpClick()
 {
     Platform::openUrlOutside(QUrl(ServiceUrls::help()));
+}
+
+void TfrmPelorin::popPrintClick()
+{
+    ui.printer->printWithDialog();
 }
 
 void TfrmPelorin::popAbountClick()
