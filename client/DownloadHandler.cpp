@@ -133,7 +133,7 @@ void DownloadHandler::watch(QWebEngineProfile *profile)
 
 void DownloadHandler::setSaveAsQuestion(SaveAsQuestion question)
 {
-    m_saveAs = std::move(question);
+    m_saveAs = question ? std::move(question) : askWithFileDialog;
 }
 
 QString DownloadHandler::defaultFolder()

@@ -37,7 +37,8 @@ public:
 
     // The question "where to save": given the suggested full path, returns the chosen
     // one, or an empty text when the member cancels. The member is asked before a file
-    // that exists is replaced, whatever this returns.
+    // that exists is replaced, whatever this returns. By default (and when given none) the
+    // system's file dialog asks.
     using SaveAsQuestion = std::function<QString(QWidget *window, const QString &suggestedPath)>;
     void setSaveAsQuestion(SaveAsQuestion question);
 

@@ -1,22 +1,27 @@
+#include "Application.h"
 #include "BrowserView.h"
 #include "DownloadHandler.h"
 #include "FindBar.h"
 #include "LoopbackServer.h"
 #include "MessageDialog.h"
+#include "Modal.h"
 #include "PagePrinter.h"
 #include "PageZoom.h"
 #include "UrlCatcher.h"
 #include "UserSandbox.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -47,6 +52,7 @@ private slots:
 
     void downloadSavedAsServed_data();
     void downloadSavedAsServed();
+    void saveDialogOffersTheDownloadsFolder();
     void existingFileReplacedOnlyWhenAllowed_data();
     void existingFileReplacedOnlyWhenAllowed();
     void downloadRefusedAtTheQuestion();
@@ -298,6 +304,35 @@ void TestBrowserFrame::downloadSavedAsServed()
     QCOMPARE(m_questions.first().type, MessageDialog::Type::Confirmation);
     QVERIFY(m_questions.first().text.contains(name));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestBrowserFrame::saveDialogOffersTheDownloadsFolder()
+{
+    // The system's own dialog, in Japanese as the program shows it.
+    Application::translateQtDialogs();
+    m_downloads->setSaveAsQuestion({});
+    open(QStringLiteral("/page"));
+    QString caption, folder, name, saveButton;
+    withModal<QFileDialog>(
+        this,
+        [&](QFileDialog *dialog) {
+            caption = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
+            name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            QPushButton *save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+            QVERIFY(save);
+            saveButton = save->text();
+            save->click(); // as the member does
+        },
+        20000);
+    QSignalSpy ended(m_downloads, &DownloadHandler::downloadEnded);
+    inPage(QStringLiteral("document.getElementById('csv').click()"));
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(caption, QStringLiteral("名前を付けて保存"));
+    QCOMPARE(folder, DownloadHandler::defaultFolder());
+    QCOMPARE(name, QStringLiteral("race-data.csv"));
+    QVERIFY2(saveButton.contains(QStringLiteral("保存")), qPrintable(saveButton));
+    QCOMPARE(ended.first(), (QVariantList {downloadsPath(QStringLiteral("race-data.csv")), true}));
 }
 
 void TestBrowserFrame::existingFileReplacedOnlyWhenAllowed_data()
