@@ -162,6 +162,7 @@ void DownloadHandler::takeRequest(QWebEngineDownloadRequest *request)
             return;
         }
     }
+    emit downloadOffered(request->page());
     QString suggested = request->suggestedFileName();
     if (suggested.isEmpty())
         suggested = request->downloadFileName();

@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QWebEngineDownloadRequest;
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWidget;
 
@@ -50,6 +51,10 @@ public:
     static QString defaultFolder();
 
 signals:
+    // A page has offered a file, before the member is asked where to save it. The link
+    // that led here started a navigation that ends in this download, not in a document:
+    // the page stays as it was.
+    void downloadOffered(QWebEnginePage *page);
     // A download has ended: saved under finalPath, or not (cancelled or failed; then
     // nothing is left under finalPath that this download put there).
     void downloadEnded(const QString &finalPath, bool saved);

@@ -104,6 +104,14 @@ QWidget *TfrmPelorin::buildBody()
     ui.printer = new PagePrinter(ui.web, ui.sta0);
     ui.downloads = new DownloadHandler(this, ui.bar1, ui.sta0);
     ui.downloads->watch(ui.web->page()->profile());
+    // The page that offered the file is still on show: its buttons go back to how its
+    // load left them, or F5 would stay off after every download.
+    connect(ui.downloads, &DownloadHandler::downloadOffered, this, [this](QWebEnginePage *page) {
+        if (page == ui.web->page() && ui.web->hasDocument()) {
+            ui.btnStop->setEnabled(false);
+            ui.btnReload->setEnabled(true);
+        }
+    });
 
     // The keys a browser's users reach for, each doing what its toolbar button does.
     // Reload and stop keys are in force only while their buttons are: F5 during a load

@@ -252,8 +252,10 @@ void TestWindowKeys::downloadShowsInTheStatusBar()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QStringLiteral("race,horse\r\n1,カゼノオー\r\n").toUtf8());
-    // The page stays as it was.
+    // The page stays as it was, and so do its buttons: F5 reloads it.
     QCOMPARE(m_main->lastCompletedUrl(), m_pages->origin() + QStringLiteral("/keys"));
+    QVERIFY(!ui().btnStop->isEnabled());
+    QVERIFY(ui().btnReload->isEnabled());
 }
 
 QTEST_MAIN(TestWindowKeys)
