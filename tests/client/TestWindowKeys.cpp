@@ -9,10 +9,14 @@
 #include "uniPelorin.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +49,7 @@ private slots:
     void escapeInTheFindBarClosesItDuringALoad();
     void altHomeOpensTheHomePage();
     void printItemOpensThePrintDialog();
+    void ctrlPPrintsToAPdfFile();
     void downloadShowsInTheStatusBar();
 
 private:
@@ -52,6 +57,7 @@ private:
     void startSlowLoad();
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     QStringList keysSeenByPage();
+    QString documentsFolder() const { return m_sandbox->path() + QStringLiteral("/文書"); }
     const TfrmPelorin::Components &ui() const { return m_main->components(); }
 
     std::unique_ptr<UserSandbox> m_sandbox;
@@ -69,6 +75,11 @@ const char KeysPage[] = R"html(<!DOCTYPE html><html><head><title>キー</title><
 void TestWindowKeys::initTestCase()
 {
     m_sandbox = std::make_unique<UserSandbox>();
+    // The member's Documents folder, inside the sandbox: where a PDF is offered.
+    QVERIFY(QDir().mkpath(documentsFolder()));
+    QFile userDirs(m_sandbox->configHome() + QStringLiteral("/user-dirs.dirs"));
+    QVERIFY(userDirs.open(QIODevice::WriteOnly));
+    userDirs.write("XDG_DOCUMENTS_DIR=\"" + documentsFolder().toUtf8() + "\"\n");
 }
 
 void TestWindowKeys::init()
@@ -235,6 +246,34 @@ void TestWindowKeys::printItemOpensThePrintDialog()
     // Cancelled: nothing is printed and the status text is left alone.
     QVERIFY(!ui().printer->isPrinting());
     QVERIFY(!ui().sta0->text().contains(QStringLiteral("印刷")));
+}
+
+void TestWindowKeys::ctrlPPrintsToAPdfFile()
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        QSKIP("this machine has printers: the dialog would offer one of them first");
+    open(m_pages->origin() + QStringLiteral("/keys"));
+    const QString file = QDir(documentsFolder()).filePath(QStringLiteral("キー.pdf"));
+    QFile::remove(file);
+    // With no printer, the dialog offers a PDF file named after the page.
+    QString offered;
+    withModal<QPrintDialog>(this, [&](QPrintDialog *dialog) {
+        offered = dialog->printer()->outputFormat() == QPrinter::PdfFormat ? dialog->printer()->outputFileName()
+                                                                           : QStringLiteral("<not a PDF file>");
+        dialog->accept();
+    });
+    QSignalSpy printed(ui().printer, &PagePrinter::printed);
+    press(Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(offered, file);
+    QVERIFY(printed.wait(30000));
+    QCOMPARE(printed.first().first().toBool(), true);
+    QCOMPARE(ui().sta0->text(), QStringLiteral("印刷しました。"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QVERIFY2(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("キーを押してください")),
+             "the PDF file shows the page's text");
 }
 
 void TestWindowKeys::downloadShowsInTheStatusBar()
