@@ -1,12 +1,10 @@
 #include "BrowserView.h"
-#include "ClientFixture.h"
+#include "ClientTestCase.h"
 #include "DownloadHandler.h"
 #include "FindBar.h"
 #include "ImageButton.h"
 #include "Modal.h"
 #include "PagePrinter.h"
-#include "UserSandbox.h"
-#include "uniPelorin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,12 +27,9 @@
 
 // The main window's keys and the browser parts it carries (find bar, printing,
 // downloads), on pages the real engine loads from loopback.
-class TestWindowKeys : public QObject
+class TestWindowKeys : public ClientTestCase
 {
     Q_OBJECT
-
-public:
-    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 
 private slots:
     void initTestCase();
@@ -60,11 +55,8 @@ private:
     QString documentsFolder() const { return m_sandbox->path() + QStringLiteral("/文書"); }
     const TfrmPelorin::Components &ui() const { return m_main->components(); }
 
-    std::unique_ptr<UserSandbox> m_sandbox;
-    std::unique_ptr<ClientFixture> m_fixture;
     std::unique_ptr<LoopbackServer> m_pages; // pages that listen to keys, and one that takes its time
     std::atomic<bool> m_releaseSlow {false};
-    std::unique_ptr<TfrmPelorin> m_main;
 };
 
 const char KeysPage[] = R"html(<!DOCTYPE html><html><head><title>キー</title></head><body>
@@ -74,7 +66,7 @@ const char KeysPage[] = R"html(<!DOCTYPE html><html><head><title>キー</title><
 
 void TestWindowKeys::initTestCase()
 {
-    m_sandbox = std::make_unique<UserSandbox>();
+    startRun();
     // The member's Documents folder, inside the sandbox: where a PDF is offered.
     QVERIFY(QDir().mkpath(documentsFolder()));
     QFile userDirs(m_sandbox->configHome() + QStringLiteral("/user-dirs.dirs"));
@@ -84,7 +76,7 @@ void TestWindowKeys::initTestCase()
 
 void TestWindowKeys::init()
 {
-    m_fixture = std::make_unique<ClientFixture>();
+    startTest();
     m_releaseSlow = false;
     m_pages = std::make_unique<LoopbackServer>();
     m_pages->server().Get("/keys", [](const httplib::Request &, httplib::Response &res) {
@@ -100,7 +92,7 @@ void TestWindowKeys::init()
         res.set_content("race,horse\r\n1,カゼノオー\r\n", "text/csv; charset=UTF-8");
     });
     m_pages->start();
-    m_main = std::make_unique<TfrmPelorin>();
+    openMainWindow();
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     m_main->activateWindow();
@@ -110,9 +102,8 @@ void TestWindowKeys::init()
 void TestWindowKeys::cleanup()
 {
     m_releaseSlow = true;
-    m_main.reset();
+    endTest();
     m_pages.reset();
-    m_fixture.reset();
 }
 
 void TestWindowKeys::open(const QString &url)
