@@ -20,6 +20,9 @@ public:
 
     // The one place an uncaught error of a handler is shown.
     static void showError(const QString &message);
+
+    // Qt's own dialogs in Japanese (called by the constructor).
+    static void translateQtDialogs();
 };
 
 // Wraps a handler so that an error it raises reaches the application-wide handler and

@@ -3,12 +3,17 @@
 #include "AccountProtocol.h"
 #include "Application.h"
 #include "BrowserView.h"
+#include "ButtonShortcut.h"
 #include "CredentialPages.h"
+#include "DownloadHandler.h"
+#include "FindBar.h"
 #include "ImageButton.h"
 #include "InputGuard.h"
 #include "Logging.h"
 #include "MessageDialog.h"
 #include "Origins.h"
+#include "PagePrinter.h"
+#include "PageZoom.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SkinFrame.h"
@@ -32,6 +37,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineProfile>
 
 namespace {
 
@@ -82,6 +88,9 @@ QWidget *TfrmPelorin::buildBody()
     ui.web = new BrowserView(body);
     ui.web->setObjectName(QStringLiteral("web")); // its right-click filter is in force from here on
     layout->addWidget(ui.web, 1);
+    ui.findBar = new FindBar(ui.web, body);
+    layout->addWidget(ui.findBar);
+    PageZoom::session().attach(ui.web);
     connect(ui.web, &BrowserView::beforeNavigate, this,
             guarded([this](const QString &url) { webNewBeforeNavigate2(url); }));
     connect(ui.web, &BrowserView::documentComplete, this,
@@ -94,14 +103,28 @@ QWidget *TfrmPelorin::buildBody()
             guarded([this](const QString &text) { webStatusTextChange(text); }));
 
     layout->addWidget(buildStatusBar());
+    ui.printer = new PagePrinter(ui.web, ui.sta0);
+    ui.downloads = new DownloadHandler(this, ui.bar1, ui.sta0);
+    ui.downloads->watch(ui.web->page()->profile());
+    // The page that offered the file is still on show: its buttons go back to how its
+    // load left them, or F5 would stay off after every download.
+    connect(ui.downloads, &DownloadHandler::downloadOffered, this, [this](QWebEnginePage *page) {
+        if (page == ui.web->page() && ui.web->hasDocument()) {
+            ui.btnStop->setEnabled(false);
+            ui.btnReload->setEnabled(true);
+        }
+    });
 
     // The keys a browser's users reach for, each doing what its toolbar button does.
+    // Reload and stop keys are in force only while their buttons are: F5 during a load
+    // leaves that load alone, and Esc reaches the page when nothing is loading.
+    new ButtonShortcut({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, ui.btnReload, this);
+    new ButtonShortcut({QKeySequence(Qt::Key_Escape)}, ui.btnStop, this);
     auto key = [this](QKeySequence sequence, auto handler) {
         auto *shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, guarded(handler));
     };
-    key(QKeySequence(Qt::Key_F5), [this] { btnReloadClick(); });
     key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] {
         if (ui.btnPrev->isEnabled())
             btnPrevClick();
@@ -110,10 +133,7 @@ QWidget *TfrmPelorin::buildBody()
         if (ui.btnNext->isEnabled())
             btnNextClick();
     });
-    key(QKeySequence(Qt::Key_Escape), [this] {
-        if (ui.btnStop->isEnabled())
-            btnStopClick();
-    });
+    key(QKeySequence(Qt::ALT | Qt::Key_Home), [this] { btnHomeClick(); });
     return body;
 }
 
@@ -213,7 +233,10 @@ QWidget *TfrmPelorin::buildToolBar()
                                                 QStringLiteral("ヘルプを表示"));
     ui.popAbount = ui.spSkinPopupMenu1->addAction(QStringLiteral("バージョン情報"));
     connect(ui.popHelp, &QAction::triggered, this, guarded([this] { popHelpClick(); }));
+    ui.spSkinPopupMenu1->addSeparator();
+    ui.popPrint = ui.spSkinPopupMenu1->addAction(QStringLiteral("印刷...\tCtrl+P"));
     connect(ui.popAbount, &QAction::triggered, this, guarded([this] { popAbountClick(); }));
+    connect(ui.popPrint, &QAction::triggered, this, guarded([this] { popPrintClick(); }));
     connect(ui.btnTohyo, &QAbstractButton::pressed, this, [this] { openMenuAt(ui.spSkinPopupMenu2, ui.btnTohyo); });
     connect(ui.btnHelp, &QAbstractButton::pressed, this, [this] { openMenuAt(ui.spSkinPopupMenu1, ui.btnHelp); });
     return bar;
@@ -499,6 +522,11 @@ void TfrmPelorin::popTohyoWin5Click()
 void TfrmPelorin::popHelpClick()
 {
     Platform::openUrlOutside(QUrl(ServiceUrls::help()));
+}
+
+void TfrmPelorin::popPrintClick()
+{
+    ui.printer->printWithDialog();
 }
 
 void TfrmPelorin::popAbountClick()

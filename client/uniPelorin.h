@@ -8,10 +8,13 @@
 #include <QWidget>
 
 class BrowserView;
+class DownloadHandler;
+class FindBar;
 class ImageButton;
 class QAction;
 class QLabel;
 class QMenu;
+class PagePrinter;
 class QProgressBar;
 class SkinFrame;
 class SplashScreen;
@@ -70,11 +73,15 @@ public:
         QMenu *spSkinPopupMenu1 = nullptr; // help
         QAction *popHelp = nullptr;
         QAction *popAbount = nullptr;
+        QAction *popPrint = nullptr;
         QMenu *spSkinPopupMenu2 = nullptr; // voting
         QAction *popTohyoNormal = nullptr;
         QAction *popTohyoWin5 = nullptr;
         SplashScreen *AdvSmoothSplashScreen1 = nullptr;
         SkinFrame *spDynamicSkinForm1 = nullptr;
+        FindBar *findBar = nullptr; // under the page, while open
+        PagePrinter *printer = nullptr;
+        DownloadHandler *downloads = nullptr;
     };
     const Components &components() const { return ui; }
 
@@ -101,6 +108,7 @@ public:
     void popTohyoWin5Click();
     void popHelpClick();
     void popAbountClick();
+    void popPrintClick();
     void AdvSmoothSplashScreen1Click();
 
     // The settings' write pass; false (after telling the user) when the store failed.

@@ -75,8 +75,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # run time: the web engine's helper process (libqt6webenginecore6-bin, named by the
 # library's symbols file) and the SVG icon engine and image plugin (libqt6svg6, with the
 # SVG library the client links). Invisible to it: a font that holds the Japanese text
-# every window shows.
+# every window shows, and Qt's Japanese texts for its own dialogs (saving, printing).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n")
 
 include(CPack)

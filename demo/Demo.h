@@ -37,3 +37,5 @@ void addAccountRoutes(httplib::Server &server, Demo &demo);
 void addSiteRoutes(httplib::Server &server, Demo &demo);
 void addGuestRoutes(httplib::Server &server, Demo &demo);
 void addBetRoutes(httplib::Server &server, Demo &demo);
+// The site's race cards as PDF and CSV files to download.
+void addDownloadRoutes(httplib::Server &server);

@@ -71,6 +71,15 @@ std::string otherRaces(const char *page, const Race &current)
     return "<p>ほかのレース: " + links + "</p>\n";
 }
 
+// The race card as files to keep (DownloadRoutes.cpp serves them).
+std::string downloadLinks(const Race &race)
+{
+    const std::string query = std::string("?race=") + race.id;
+    return "<p>ダウンロード: <a id=\"cardPdf\" href=\"/quenvel/download/shutsuba.pdf" + query
+        + "\">出馬表（PDF）</a>　<a id=\"cardCsv\" href=\"/quenvel/download/shutsuba.csv" + query
+        + "\">データ（CSV）</a></p>\n";
+}
+
 void sendPage(httplib::Response &res, const std::string &pageTitle, const std::string &body)
 {
     web::sendHtml(res, pages::layout(Origin::Site, pageTitle, body));
@@ -195,6 +204,7 @@ void raceCard(const httplib::Request &req, httplib::Response &res)
             + std::to_string(popularity(race, horse)) + "</td><td class=\"mark\">" + horse.mark + "</td></tr>\n";
     }
     body += "</tbody>\n</table>\n" + pages::credentialPanel() + "\n" + otherRaces("shutsuba.php", race);
+    body += downloadLinks(race);
     sendPage(res, "出馬表", body);
 }
 

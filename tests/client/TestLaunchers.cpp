@@ -131,10 +131,13 @@ void TestLaunchers::menus()
     QCOMPARE(voting.at(0)->text(), QStringLiteral("通常投票"));
     QCOMPARE(voting.at(1)->text(), QStringLiteral("WIN5投票"));
     const QList<QAction *> help = m_main->components().spSkinPopupMenu1->actions();
-    QCOMPARE(help.size(), 2);
+    // The two items of the help menu, then, apart, printing the page.
+    QCOMPARE(help.size(), 4);
     QCOMPARE(help.at(0)->text(), QStringLiteral("ヘルプを表示"));
     QVERIFY(!help.at(0)->icon().isNull());
     QCOMPARE(help.at(1)->text(), QStringLiteral("バージョン情報"));
+    QVERIFY(help.at(2)->isSeparator());
+    QCOMPARE(help.at(3), m_main->components().popPrint);
 
     // A press on the button opens its menu at the button; choosing an item runs it.
     m_main->show();

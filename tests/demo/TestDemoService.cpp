@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -244,6 +245,9 @@ private slots:
     void bettingPagesShowQuery_data();
     void bettingPagesShowQuery();
     void bettingPageScriptDecodesShiftJis();
+
+    void raceCardDownloads_data();
+    void raceCardDownloads();
 
     void explicitPortsAreUsed();
     void portInUseStopsStart();
@@ -1006,6 +1010,69 @@ void TestDemoService::bettingPageScriptDecodesShiftJis()
         QStringLiteral(
             "['ii', 'i', 'p'].map(function (n) { return document.getElementById('dec-' + n).textContent; })"));
     QCOMPARE(cells.toStringList(), (QStringList {QStringLiteral("あい"), QStringLiteral("ﾃｽﾄ"), QStringLiteral("1")}));
+}
+
+void TestDemoService::raceCardDownloads_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("asciiName");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("race card as PDF") << QStringLiteral("/quenvel/download/shutsuba.pdf?race=kyoto-11")
+                                      << QByteArray("application/pdf") << QStringLiteral("shutsuba-kyoto-11.pdf")
+                                      << QStringLiteral("出馬表_京都11R.pdf");
+    QTest::newRow("data as CSV") << QStringLiteral("/quenvel/download/shutsuba.csv?race=kyoto-11")
+                                 << QByteArray("text/csv; charset=UTF-8") << QStringLiteral("shutsuba-kyoto-11.csv")
+                                 << QStringLiteral("出馬表_京都11R.csv");
+}
+
+void TestDemoService::raceCardDownloads()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, asciiName);
+    QFETCH(QString, name);
+    // The race card page offers both files of its race.
+    const QString page = get(QStringLiteral("site"), QStringLiteral("/quenvel/shutsuba.php?race=kyoto-11")).text();
+    QVERIFY(page.contains(QStringLiteral("href=\"%1\"").arg(path)));
+
+    const HttpReply reply = get(QStringLiteral("site"), path);
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.header("Content-Type"), contentType);
+    // Saved, not shown, under an ASCII name for old browsers and the Japanese one for others.
+    const QString disposition = QString::fromUtf8(reply.header("Content-Disposition"));
+    QVERIFY2(disposition.startsWith(QStringLiteral("attachment; filename=\"%1\"; filename*=UTF-8''").arg(asciiName)),
+             qPrintable(disposition));
+    QCOMPARE(QUrl::fromPercentEncoding(disposition.section(QStringLiteral("''"), 1).toUtf8()), name);
+
+    // What a member reads in the file: the race and every horse of it, with its rider.
+    QString text;
+    if (contentType == "application/pdf") {
+        QVERIFY(reply.body.startsWith("%PDF-1.4\n"));
+        QVERIFY(reply.body.endsWith("%%EOF\n"));
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is needed: scripts/setup installs it");
+        QProcess reader;
+        reader.start(pdftotext,
+                     {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-"), QStringLiteral("-")});
+        reader.write(reply.body);
+        reader.closeWriteChannel();
+        QVERIFY(reader.waitForFinished(20000));
+        QCOMPARE(reader.exitCode(), 0);
+        QCOMPARE(reader.readAllStandardError(), QByteArray());
+        text = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(text.contains(QStringLiteral("京都11R 若葉賞")), qPrintable(text));
+    } else {
+        QVERIFY(reply.body.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(reply.body.mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.first(), QStringLiteral("レース,コース,発走,馬番,馬名,騎手,単勝,予想印,着順"));
+        QCOMPARE(lines.size(), 1 + 8 + 1); // heading, horses, the empty rest after the last line end
+        QCOMPARE(lines.at(3), QStringLiteral("京都11R 若葉賞,芝2000m,15:35,3,キンイロノツバサ,金城 匠,2.2,◎,1"));
+        text = lines.join(QLatin1Char('\n'));
+    }
+    for (const QString &horse : {QStringLiteral("ベルデパルク"), QStringLiteral("キンイロノツバサ"),
+                                 QStringLiteral("ツキミソウ"), QStringLiteral("月岡 樹")})
+        QVERIFY2(text.contains(horse), qPrintable(horse));
 }
 
 void TestDemoService::explicitPortsAreUsed()

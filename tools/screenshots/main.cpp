@@ -1,7 +1,10 @@
 // Takes a picture of every window of the product, as the user sees it, into the folder
 // given as the first argument. Run it under an X server (scripts/screenshots does).
 #include "AlertWindow.h"
+#include "Application.h"
 #include "BrowserView.h"
+#include "DownloadHandler.h"
+#include "FindBar.h"
 #include "ImageButton.h"
 #include "LoopbackServer.h"
 #include "MessageDialog.h"
@@ -17,14 +20,17 @@
 #include "uniStart.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +64,10 @@ int main(int argc, char *argv[])
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(g_folder);
     UserSandbox sandbox;
+    // A home of its own, so the save dialog shows its Downloads folder and not ours.
+    qputenv("HOME", QFile::encodeName(sandbox.path() + QStringLiteral("/home")));
+    QDir().mkpath(sandbox.path() + QStringLiteral("/home/Downloads"));
+    Application::translateQtDialogs();
     QFile skin(QStringLiteral(":/assets/skin.qss"));
     if (skin.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(skin.readAll()));
@@ -103,6 +113,36 @@ int main(int argc, char *argv[])
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
         save(menu, name);
         menu->close();
+    }
+
+    // Find in page on a race card: a horse's name, found.
+    const QString card = Origins::get().site + QStringLiteral("/quenvel/shutsuba.php?race=tokyo-11");
+    ui.web->Navigate(card);
+    waitFor([&] { return main.lastCompletedUrl() == card; });
+    QTest::qWait(500);
+    ui.findBar->openBar();
+    ui.findBar->field()->setText(QStringLiteral("ミドリノカゼ"));
+    ui.findBar->findNext();
+    waitFor([&] { return ui.findBar->matchCount() > 0; });
+    save(&main, "find-bar");
+    ui.findBar->closeBar();
+
+    // The race card downloaded as a PDF: where to save it, then the outcome.
+    {
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&answer] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            answer.stop();
+            save(dialog, "download-save");
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        });
+        answer.start(50);
+        QSignalSpy ended(ui.downloads, &DownloadHandler::downloadEnded);
+        ui.web->page()->runJavaScript(QStringLiteral("document.getElementById('cardPdf').click()"));
+        waitFor([&] { return !ended.isEmpty(); });
+        save(&main, "download-done");
     }
 
     // The wizard's three pages.

@@ -1,0 +1,368 @@
+#include "DownloadHandler.h"
+
+#include "Logging.h"
+#include "MessageDialog.h"
+#include "platform/Platform.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The engine writes to the name it is given with this suffix while the data comes in.
+const QString EngineSuffix = QStringLiteral(".download");
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// Why a download stopped, in the member's words.
+QString reasonText(QWebEngineDownloadRequest::DownloadInterruptReason reason)
+{
+    using R = QWebEngineDownloadRequest;
+    switch (reason) {
+    case R::FileAccessDenied:
+        return QStringLiteral("保存先のフォルダーに書き込めません。");
+    case R::FileNoSpace:
+        return QStringLiteral("ディスクの空き容量が足りません。");
+    case R::FileNameTooLong:
+        return QStringLiteral("ファイル名が長すぎます。");
+    case R::FileTooLarge:
+        return QStringLiteral("ファイルが大きすぎます。");
+    case R::FileVirusInfected:
+    case R::FileBlocked:
+    case R::FileSecurityCheckFailed:
+        return QStringLiteral("ファイルが安全でないため保存できません。");
+    case R::FileFailed:
+    case R::FileTransientError:
+    case R::FileTooShort:
+    case R::FileHashMismatch:
+        return QStringLiteral("ファイルを書き込めませんでした。");
+    case R::NetworkFailed:
+    case R::NetworkDisconnected:
+    case R::NetworkInvalidRequest:
+        return QStringLiteral("通信が途中で切れました。");
+    case R::NetworkTimeout:
+        return QStringLiteral("通信がタイムアウトしました。");
+    case R::NetworkServerDown:
+    case R::ServerUnreachable:
+        return QStringLiteral("サーバーに接続できません。");
+    case R::ServerUnauthorized:
+    case R::ServerForbidden:
+        return QStringLiteral("このファイルをダウンロードする権限がありません。");
+    case R::ServerCertProblem:
+        return QStringLiteral("サーバーの証明書に問題があります。");
+    case R::ServerFailed:
+    case R::ServerBadContent:
+        return QStringLiteral("サーバーがファイルを送れませんでした。");
+    case R::NoReason:
+    case R::UserCanceled:
+        break;
+    }
+    // The engine also gives reasons this enumeration leaves out (a body shorter than its
+    // announced length is 38); their ranges still tell whose fault it is.
+    const int code = static_cast<int>(reason);
+    if (code >= 20 && code < 30)
+        return QStringLiteral("通信が途中で切れました。");
+    if (code >= 30 && code < 40)
+        return QStringLiteral("サーバーから届いたファイルが不完全です。");
+    return QStringLiteral("原因がわかりません。");
+}
+
+QString askWithFileDialog(QWidget *window, const QString &suggestedPath)
+{
+    // The replace question is ours (in Japanese, through the message dialog).
+    return QFileDialog::getSaveFileName(window, QStringLiteral("名前を付けて保存"), suggestedPath, QString(), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+} // namespace
+
+DownloadHandler::DownloadHandler(QWidget *window, QProgressBar *gauge, QLabel *statusText)
+    : QObject(window)
+    , m_window(window)
+    , m_gauge(gauge)
+    , m_statusText(statusText)
+    , m_cancelAction(new QAction(QStringLiteral("ダウンロードを中止"), this))
+    , m_saveAs(askWithFileDialog)
+{
+    m_cancelAction->setEnabled(false);
+    connect(m_cancelAction, &QAction::triggered, this, &DownloadHandler::cancelAll);
+    if (m_gauge) {
+        m_gauge->setContextMenuPolicy(Qt::ActionsContextMenu);
+        m_gauge->addAction(m_cancelAction);
+    }
+}
+
+DownloadHandler::~DownloadHandler()
+{
+    // Whatever is still coming in will never be complete: leave no temporary file.
+    for (Job *job : QList(m_jobs)) {
+        if (job->request) {
+            job->request->disconnect(this);
+            if (!job->request->isFinished())
+                job->request->cancel();
+        }
+        drop(job, QString(), true);
+    }
+}
+
+void DownloadHandler::watch(QWebEngineProfile *profile)
+{
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &DownloadHandler::takeRequest);
+}
+
+void DownloadHandler::setSaveAsQuestion(SaveAsQuestion question)
+{
+    m_saveAs = question ? std::move(question) : askWithFileDialog;
+}
+
+QString DownloadHandler::defaultFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+void DownloadHandler::takeRequest(QWebEngineDownloadRequest *request)
+{
+    if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return; // taken already
+    // The engine resumes a download cut short on its own, and this engine version asks
+    // again where it goes, with a new request object that takes over the updates: to
+    // the same temporary file, without asking the member.
+    for (Job *job : std::as_const(m_jobs)) {
+        if (job->request && job->request != request && job->request->id() == request->id()) {
+            qCDebug(lcClient) << "download resumed" << job->partPath;
+            job->request->disconnect(this);
+            job->request = request;
+            const QFileInfo part(job->partPath);
+            request->setDownloadDirectory(part.absolutePath());
+            request->setDownloadFileName(part.fileName());
+            follow(job);
+            request->accept();
+            return;
+        }
+    }
+    emit downloadOffered(request->page());
+    QString suggested = request->suggestedFileName();
+    if (suggested.isEmpty())
+        suggested = request->downloadFileName();
+    const QString finalPath = askForPath(QDir(defaultFolder()).filePath(suggested));
+    if (finalPath.isEmpty()) {
+        request->cancel();
+        if (m_statusText)
+            m_statusText->setText(QStringLiteral("ダウンロードを中止しました: %1").arg(suggested));
+        emit downloadEnded(QString(), false);
+        return;
+    }
+
+    auto *job = new Job {request, finalPath, partPathFor(finalPath)};
+    m_jobs.append(job);
+    m_cancelAction->setEnabled(true);
+    qCDebug(lcClient) << "download of" << request->url().toString() << "to" << job->partPath;
+    const QFileInfo part(job->partPath);
+    request->setDownloadDirectory(part.absolutePath());
+    request->setDownloadFileName(part.fileName());
+    follow(job);
+    request->accept();
+    showProgress();
+}
+
+QString DownloadHandler::askForPath(const QString &suggestedPath) const
+{
+    QString path = suggestedPath;
+    for (;;) {
+        path = m_saveAs(m_window, path);
+        if (path.isEmpty())
+            return {};
+        path = QFileInfo(path).absoluteFilePath();
+        if (!isTaken(path))
+            return path;
+        const auto answer
+            = MessageDialog::show(m_window, MessageDialog::Type::Confirmation,
+                                  QStringLiteral("「%1」はすでにあります。\r\n置き換えますか？").arg(fileName(path)),
+                                  MessageDialog::Buttons::YesNo);
+        if (answer == MessageDialog::Result::Yes)
+            return path;
+    }
+}
+
+// A file of that name, or a download under way that will take it.
+bool DownloadHandler::isTaken(const QString &path) const
+{
+    if (QFileInfo::exists(path))
+        return true;
+    for (const Job *job : m_jobs) {
+        if (job->finalPath == path)
+            return true;
+    }
+    return false;
+}
+
+QString DownloadHandler::partPathFor(const QString &finalPath) const
+{
+    const auto used = [this](const QString &candidate) {
+        if (QFileInfo::exists(candidate) || QFileInfo::exists(candidate + EngineSuffix))
+            return true;
+        for (const Job *job : m_jobs) {
+            if (job->partPath == candidate)
+                return true;
+        }
+        return false;
+    };
+    QString candidate = finalPath + QStringLiteral(".part");
+    for (int n = 1; used(candidate); ++n)
+        candidate = QStringLiteral("%1.%2.part").arg(finalPath).arg(n);
+    return candidate;
+}
+
+void DownloadHandler::follow(Job *job)
+{
+    QWebEngineDownloadRequest *request = job->request;
+    connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &DownloadHandler::showProgress);
+    connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, &DownloadHandler::showProgress);
+    connect(request, &QWebEngineDownloadRequest::stateChanged, this,
+            [this, job](QWebEngineDownloadRequest::DownloadState state) {
+                switch (state) {
+                case QWebEngineDownloadRequest::DownloadCompleted:
+                    finish(job);
+                    break;
+                case QWebEngineDownloadRequest::DownloadCancelled:
+                    drop(job, QStringLiteral("ダウンロードを中止しました: %1").arg(fileName(job->finalPath)), true);
+                    break;
+                case QWebEngineDownloadRequest::DownloadInterrupted:
+                    fail(job, reasonText(job->request->interruptReason()));
+                    break;
+                case QWebEngineDownloadRequest::DownloadRequested:
+                case QWebEngineDownloadRequest::DownloadInProgress:
+                    break;
+                }
+            });
+}
+
+void DownloadHandler::finish(Job *job)
+{
+    // Replaces a file the member agreed to replace in one step, so the old one stays
+    // whole until the new one is there.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(job->partPath.toStdU16String()),
+                            std::filesystem::path(job->finalPath.toStdU16String()), error);
+    if (error) {
+        qCWarning(lcClient) << "could not give the download its name" << job->finalPath << ":"
+                            << QString::fromLocal8Bit(error.message());
+        fail(job, QStringLiteral("ダウンロードしたファイルに名前を付けられませんでした。"));
+        return;
+    }
+    const QString finalPath = job->finalPath;
+    drop(job, QStringLiteral("ダウンロードが完了しました: %1").arg(fileName(finalPath)), false);
+    emit downloadEnded(finalPath, true);
+    // Asked once the engine's signal has returned.
+    QTimer::singleShot(0, this, [this, finalPath] {
+        const auto answer = MessageDialog::show(
+            m_window, MessageDialog::Type::Confirmation,
+            QStringLiteral("「%1」を保存しました。\r\nファイルを開きますか？").arg(fileName(finalPath)),
+            MessageDialog::Buttons::YesNo);
+        if (answer == MessageDialog::Result::Yes)
+            Platform::openUrlOutside(QUrl::fromLocalFile(finalPath));
+    });
+}
+
+void DownloadHandler::fail(Job *job, const QString &reason)
+{
+    const QString finalPath = job->finalPath;
+    qCWarning(lcClient) << "download to" << finalPath << "failed:" << reason << "engine's reason"
+                        << (job->request ? static_cast<int>(job->request->interruptReason()) : 0);
+    // An interrupted download could be resumed; this one is given up, with its data.
+    if (job->request) {
+        job->request->disconnect(this);
+        if (!job->request->isFinished())
+            job->request->cancel();
+    }
+    drop(job, QStringLiteral("ダウンロードできませんでした: %1").arg(fileName(finalPath)), true);
+    MessageDialog::show(
+        m_window, MessageDialog::Type::Error,
+        QStringLiteral("「%1」をダウンロードできませんでした。\r\n%2").arg(fileName(finalPath), reason));
+}
+
+void DownloadHandler::drop(Job *job, const QString &statusText, bool removePart)
+{
+    if (!m_jobs.removeOne(job))
+        return;
+    if (job->request)
+        job->request->disconnect(this);
+    if (removePart) {
+        for (const QString &path : {job->partPath, job->partPath + EngineSuffix}) {
+            if (QFileInfo::exists(path) && !QFile::remove(path))
+                qCWarning(lcClient) << "could not remove the unfinished download" << path;
+        }
+        emit downloadEnded(job->finalPath, false);
+    }
+    delete job;
+    m_cancelAction->setEnabled(!m_jobs.isEmpty());
+    if (m_statusText && !statusText.isEmpty())
+        m_statusText->setText(statusText);
+    showProgress();
+}
+
+void DownloadHandler::cancelAll()
+{
+    for (Job *job : QList(m_jobs)) {
+        if (job->request)
+            job->request->cancel(); // answered by the state change
+        else
+            drop(job, QStringLiteral("ダウンロードを中止しました: %1").arg(fileName(job->finalPath)), true);
+    }
+}
+
+void DownloadHandler::showProgress()
+{
+    if (!m_gauge)
+        return;
+    if (m_jobs.isEmpty()) {
+        m_gauge->setMaximum(100);
+        m_gauge->setValue(0);
+        return;
+    }
+    qint64 received = 0;
+    qint64 total = 0;
+    bool sizesKnown = true;
+    for (const Job *job : m_jobs) {
+        if (!job->request)
+            continue;
+        received += job->request->receivedBytes();
+        if (job->request->totalBytes() > 0)
+            total += job->request->totalBytes();
+        else
+            sizesKnown = false;
+    }
+    m_gauge->setMaximum(100);
+    m_gauge->setValue(sizesKnown && total > 0 ? static_cast<int>(received * 100 / total) : 0);
+    if (!m_statusText)
+        return;
+    const QString amount
+        = sizesKnown && total > 0 ? sizeText(received) + QStringLiteral(" / ") + sizeText(total) : sizeText(received);
+    if (m_jobs.size() == 1)
+        m_statusText->setText(
+            QStringLiteral("ダウンロード中: %1（%2）").arg(fileName(m_jobs.first()->finalPath), amount));
+    else
+        m_statusText->setText(QStringLiteral("ダウンロード中: %1 件（%2）").arg(m_jobs.size()).arg(amount));
+}

@@ -1,0 +1,177 @@
+#include "FindBar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QToolButton>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineView>
+
+namespace {
+
+QToolButton *barButton(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+FindBar::FindBar(QWebEngineView *view, QWidget *parent)
+    : QWidget(parent)
+    , m_view(view)
+    , m_field(new QLineEdit(this))
+    , m_previous(barButton(QStringLiteral("▲"), QStringLiteral("前を検索 (Shift+F3)"), this))
+    , m_next(barButton(QStringLiteral("▼"), QStringLiteral("次を検索 (F3)"), this))
+    , m_count(new QLabel(this))
+    , m_close(barButton(QStringLiteral("✕"), QStringLiteral("検索バーを閉じる (Esc)"), this))
+{
+    setObjectName(QStringLiteral("findBar"));
+    setAccessibleName(QStringLiteral("ページ内検索"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 3, 6, 3);
+    layout->setSpacing(4);
+    auto *label = new QLabel(QStringLiteral("ページ内検索:"), this);
+    label->setBuddy(m_field);
+    m_field->setObjectName(QStringLiteral("findField"));
+    m_field->setAccessibleName(QStringLiteral("検索する文字"));
+    m_field->setClearButtonEnabled(true);
+    m_field->setFixedWidth(220);
+    m_field->installEventFilter(this);
+    m_count->setObjectName(QStringLiteral("findCount"));
+    m_count->setAccessibleName(QStringLiteral("見つかった数"));
+    m_count->setMinimumWidth(110);
+    layout->addWidget(label);
+    layout->addWidget(m_field);
+    layout->addWidget(m_previous);
+    layout->addWidget(m_next);
+    layout->addWidget(m_count);
+    layout->addStretch(1);
+    layout->addWidget(m_close);
+    hide();
+
+    connect(m_field, &QLineEdit::textEdited, this, [this] { find(false); });
+    connect(m_previous, &QToolButton::clicked, this, &FindBar::findPrevious);
+    connect(m_next, &QToolButton::clicked, this, &FindBar::findNext);
+    connect(m_close, &QToolButton::clicked, this, &FindBar::closeBar);
+
+    // Ctrl+F belongs to the whole window of the view; F3 only while the bar is open.
+    auto *open = new QShortcut(QKeySequence::Find, view, this, &FindBar::openBar, Qt::WindowShortcut);
+    open->setObjectName(QStringLiteral("findShortcut"));
+    new QShortcut(QKeySequence::FindNext, this, this, &FindBar::findNext, Qt::WindowShortcut);
+    new QShortcut(QKeySequence::FindPrevious, this, this, &FindBar::findPrevious, Qt::WindowShortcut);
+
+    // A new document has no marks: search it again while the bar is open.
+    connect(view, &QWebEngineView::loadStarted, this, [this] { showResult(++m_generation, 0, 0); });
+    connect(view, &QWebEngineView::loadFinished, this, [this] {
+        if (isVisible() && !m_field->text().isEmpty())
+            find(false);
+    });
+}
+
+void FindBar::openBar()
+{
+    show();
+    m_field->setFocus(Qt::ShortcutFocusReason);
+    m_field->selectAll();
+    if (!m_field->text().isEmpty())
+        find(false);
+}
+
+void FindBar::closeBar()
+{
+    hide();
+    ++m_generation;
+    if (m_view) {
+        m_view->findText(QString()); // takes the marks off
+        m_view->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void FindBar::findNext()
+{
+    if (isVisible())
+        find(false);
+}
+
+void FindBar::findPrevious()
+{
+    if (isVisible())
+        find(true);
+}
+
+void FindBar::find(bool backward)
+{
+    if (!m_view)
+        return;
+    const int generation = ++m_generation;
+    const QString text = m_field->text();
+    if (text.isEmpty()) {
+        m_view->findText(QString());
+        showResult(generation, 0, 0);
+        return;
+    }
+    QPointer<FindBar> self(this);
+    m_view->page()->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
+                             [self, generation](const QWebEngineFindTextResult &result) {
+                                 if (self)
+                                     self->showResult(generation, result.activeMatch(), result.numberOfMatches());
+                             });
+}
+
+void FindBar::showResult(int generation, int activeMatch, int matchCount)
+{
+    if (generation != m_generation)
+        return;
+    m_activeMatch = activeMatch;
+    m_matchCount = matchCount;
+    m_count->setText(countText());
+    // The field turns pink when the text is not on the page, as in other browsers.
+    const bool notFound = matchCount == 0 && !m_field->text().isEmpty();
+    m_field->setStyleSheet(notFound ? QStringLiteral("QLineEdit { background: #fde4e4; }") : QString());
+    emit resultShown(activeMatch, matchCount);
+}
+
+QString FindBar::countText() const
+{
+    if (m_field->text().isEmpty())
+        return QString();
+    if (m_matchCount == 0)
+        return QStringLiteral("見つかりません");
+    return QStringLiteral("%1 件中 %2 件目").arg(m_matchCount).arg(m_activeMatch);
+}
+
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_field)
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Esc closes the bar even while the window's Esc would stop a load.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            closeBar();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            find(key->modifiers() & Qt::ShiftModifier);
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
