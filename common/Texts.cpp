@@ -9,6 +9,16 @@ QString productTitle()
     return QStringLiteral("FalvanePelorin クエンベルキット");
 }
 
+QString newsTitle()
+{
+    return QStringLiteral("FalvanePelorin");
+}
+
+QString noTrayIcon()
+{
+    return QStringLiteral("シェル通知アイコンが作成できません");
+}
+
 QString dataFolderFailed()
 {
     return QStringLiteral("データフォルダの作成に失敗しました。");

@@ -14,11 +14,17 @@ namespace Texts {
 // message's heading.
 QString productTitle();
 
+// The notifier's name in the tray and above its messages.
+QString newsTitle();
+
 // ---- Start-up and main window
 QString dataFolderFailed();
 QString accountRefused(const QString &userName);
 QString settingsNotSaved(const QString &location);
 QString votingSetIncomplete();
+
+// ---- The notifier
+QString noTrayIcon();
 
 // ---- Account settings
 QString settingsAccountRefused();

@@ -1,4 +1,6 @@
+#include "MessageDialog.h"
 #include "Pictures.h"
+#include "Texts.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"
 #include "platform/SingleInstance.h"
@@ -12,6 +14,7 @@ int main(int argc, char *argv[])
     Platform::chooseDisplayPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PelorinNews"));
+    MessageDialog::setHeading(Texts::newsTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral("pelorin-news"));
     QApplication::setWindowIcon(Pictures::applicationIcon());
     // The notifier lives in the tray: closing the alert or a message ends nothing.

@@ -4,10 +4,12 @@
 #include "Cp932.h"
 #include "HttpClient.h"
 #include "Logging.h"
+#include "MessageDialog.h"
 #include "Origins.h"
 #include "Pictures.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
+#include "Texts.h"
 #include "platform/Platform.h"
 #include "platform/StartupShortcut.h"
 
@@ -17,16 +19,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
 
-TfrmPelorinNews *frmPelorinNews = nullptr;
-
 namespace {
 
-const QString AppTitle = QStringLiteral("FalvanePelorin");
+const QString AppTitle = Texts::newsTitle();
 const QString LogPath = QStringLiteral("/pelorin/sql/sql_log.txt");
 constexpr int StampLength = 19; // "2011/07/22 09:00:00"
 constexpr int DateLength = 10; // "2011/07/22"
@@ -49,7 +48,6 @@ QFont alertFont()
 TfrmPelorinNews::TfrmPelorinNews(QWidget *parent)
     : QWidget(parent)
 {
-    frmPelorinNews = this;
     setWindowTitle(AppTitle);
 
     pop = new QMenu(this);
@@ -105,8 +103,6 @@ TfrmPelorinNews::~TfrmPelorinNews()
 {
     dropPoll();
     delete al;
-    if (frmPelorinNews == this)
-        frmPelorinNews = nullptr;
 }
 
 void TfrmPelorinNews::setPollIntervalsForTesting(std::chrono::milliseconds first, std::chrono::milliseconds next)
@@ -119,9 +115,8 @@ bool TfrmPelorinNews::FormCreate()
 {
     // Without a notification area the notifier has nowhere to live.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"),
-                        QStringLiteral("シェル通知アイコンが作成できません"), QMessageBox::Ok);
-        box.exec();
+        qCWarning(lcNews) << "no notification area: the notifier ends";
+        MessageDialog::show(nullptr, MessageDialog::Type::Error, Texts::noTrayIcon());
         return false;
     }
 
@@ -144,21 +139,22 @@ bool TfrmPelorinNews::FormCreate()
     return true;
 }
 
-void TfrmPelorinNews::FormCloseQuery(bool &CanClose)
+bool TfrmPelorinNews::FormCloseQuery()
 {
     SettingsStore store(QString::fromLatin1(SettingsNames::NewsSection));
     store.writeBool(SettingsNames::AutoClose, popAutoClose->isChecked());
     store.writeBool(SettingsNames::AutoLaunch, popAutoLaunch->isChecked());
     store.writeString(SettingsNames::LastDateTime, FLastDateTime);
-    [[maybe_unused]] const bool written = store.commit(); // nothing to tell the user from the tray
-    CanClose = true;
+    // The notifier may be closing with the session: there is no one to ask, so the log
+    // says what was lost.
+    if (!store.commit())
+        qCWarning(lcNews) << "the notifier's settings could not be written to" << store.location();
+    return true;
 }
 
 void TfrmPelorinNews::closeEvent(QCloseEvent *event)
 {
-    bool canClose = true;
-    FormCloseQuery(canClose);
-    if (!canClose) {
+    if (!FormCloseQuery()) {
         event->ignore();
         return;
     }

@@ -36,7 +36,7 @@ public:
     bool FormCreate();
 
     // Handlers.
-    void FormCloseQuery(bool &CanClose);
+    bool FormCloseQuery();
     void Timer1Timer();
     void TrayIcon1Click();
     void popAutoCloseClick();
@@ -102,6 +102,3 @@ private:
     QByteArray m_etag;
     QByteArray m_lastModified;
 };
-
-// The form while the program runs (as the design's global of the same name).
-extern TfrmPelorinNews *frmPelorinNews;

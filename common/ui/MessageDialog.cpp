@@ -30,9 +30,24 @@ QString MessageDialog::caption(Type type)
     return {};
 }
 
+namespace {
+
+QString &programHeading()
+{
+    static QString heading = Texts::productTitle();
+    return heading;
+}
+
+} // namespace
+
 QString MessageDialog::heading()
 {
-    return Texts::productTitle();
+    return programHeading();
+}
+
+void MessageDialog::setHeading(const QString &heading)
+{
+    programHeading() = heading;
 }
 
 void MessageDialog::setHandlerForTesting(Handler handler)

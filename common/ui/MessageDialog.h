@@ -32,7 +32,10 @@ public:
     static Result show(QWidget *parent, Type type, const QString &text, Buttons buttons = Buttons::Ok);
 
     static QString caption(Type type);
+    // The program's title above every message: the product's name unless the program
+    // names itself otherwise (the notifier goes by its tray name).
     static QString heading();
+    static void setHeading(const QString &heading);
 
     // Tests answer messages themselves and see what the user would have read.
     using Handler = std::function<Result(Type type, const QString &text, Buttons buttons)>;

@@ -1,8 +1,10 @@
 #include "AlertWindow.h"
 #include "HttpClient.h"
 #include "LoopbackServer.h"
+#include "MessageDialog.h"
 #include "Origins.h"
 #include "PrivateDisplay.h"
+#include "Texts.h"
 #include "UserSandbox.h"
 #include "platform/Platform.h"
 #include "platform/StartupShortcut.h"
@@ -285,6 +287,8 @@ void TestNews::initTestCase()
     m_sandbox = std::make_unique<UserSandbox>();
     HttpClient::setTimeoutsForTesting(2s, 5s);
     startTrayHost();
+    // As the program's start does: its messages go under its own name.
+    MessageDialog::setHeading(Texts::newsTitle());
 }
 
 void TestNews::cleanupTestCase()
@@ -1007,13 +1011,15 @@ void TestNews::noNotificationArea()
     QTRY_VERIFY_WITH_TIMEOUT(!QSystemTrayIcon::isSystemTrayAvailable(), 10000);
 
     QString caption;
+    QString heading;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QTimer answer;
     connect(&answer, &QTimer::timeout, this, [&] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             caption = box->windowTitle();
-            text = box->text();
+            heading = box->text();
+            text = box->informativeText();
             icon = box->icon();
             box->accept();
         }
@@ -1029,6 +1035,7 @@ void TestNews::noNotificationArea()
         QVERIFY(!form.Timer1->isActive());
     }
     QCOMPARE(caption, QStringLiteral("エラー"));
+    QCOMPARE(heading, QStringLiteral("FalvanePelorin"));
     QCOMPARE(text, QStringLiteral("シェル通知アイコンが作成できません"));
     QCOMPARE(icon, QMessageBox::Critical);
     QVERIFY(!QFileInfo::exists(m_sandbox->settingsFile()));
@@ -1106,7 +1113,6 @@ int main(int argc, char *argv[])
     // Before the application object, so that it connects to the private server.
     PrivateDisplay display;
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("FalvanePelorin"));
     QApplication::setQuitOnLastWindowClosed(false);
     TestNews test;
     QTEST_SET_MAIN_SOURCE_PATH
