@@ -96,8 +96,26 @@ std::optional<size_t> UpdateLog::grow(size_t bytes, std::time_t now)
     const std::time_t oldest = m_historyStart - static_cast<std::time_t>(count) * step;
     std::string history;
     history.reserve(count * lineLength + m_history.size());
-    for (size_t i = 0; i < count; ++i)
-        history += web::localStamp(oldest + static_cast<std::time_t>(i) * step) + " history\r\n";
+    // The local date is looked up once a day, not once a line: a lookup reads the time
+    // zone afresh, and a log of 50 MiB has almost two million lines.
+    std::string date; // "YYYY/MM/DD "
+    std::time_t dayStart = 0;
+    std::time_t dayEnd = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::time_t when = oldest + static_cast<std::time_t>(i) * step;
+        if (when < dayStart || when >= dayEnd) {
+            const std::string stamp = web::localStamp(when);
+            date = stamp.substr(0, 11);
+            dayStart = when - std::stoi(stamp.substr(11, 2)) * 3600 - std::stoi(stamp.substr(14, 2)) * 60
+                - std::stoi(stamp.substr(17, 2));
+            dayEnd = dayStart + kDay;
+        }
+        const auto seconds = static_cast<unsigned>(when - dayStart) % unsigned(kDay);
+        char time[32];
+        std::snprintf(time, sizeof time, "%02u:%02u:%02u history\r\n", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        history += date;
+        history += time;
+    }
     history += m_history;
     m_history = std::move(history);
     m_historyStart = oldest;
