@@ -14,6 +14,19 @@ std::unique_ptr<QSettings> openSettingsKey()
                                        QSettings::NativeFormat);
 }
 
+bool keepSettingsKeyPrivate(const QString &)
+{
+    // A key under HKEY_CURRENT_USER carries the user's own access rights from the start:
+    // other users cannot open it.
+    return true;
+}
+
+bool settingsKeyHasRoom(const QString &, qint64)
+{
+    // The registry writes each value on its own and reports a value it could not write.
+    return true;
+}
+
 QString applicationDataFolder()
 {
     // The roaming application-data folder, where the shell keeps per-user program data.
