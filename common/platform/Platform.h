@@ -38,6 +38,13 @@ bool startProgram(const QString &program, const QString &workingFolder);
 // $XDG_DATA_HOME here), without a trailing separator.
 QString applicationDataFolder();
 
+// A folder for this user's lock files and local sockets that no other user can plant
+// anything in or read anything from: the user's runtime folder when it is such a folder,
+// else one of this user's own under the temporary folder, made private and checked the
+// same way (created 0700, owned by this user, open to nobody else, not a link). Empty,
+// with the reason in the log, when neither can be had.
+QString privateRuntimeFolder();
+
 // The file name of a sibling program of ours ("Pelorin" here, "Pelorin.exe" on Windows).
 QString executableName(const QString &baseName);
 

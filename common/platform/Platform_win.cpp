@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace Platform {
 
@@ -31,6 +32,16 @@ QString applicationDataFolder()
 {
     // The roaming application-data folder, where the shell keeps per-user program data.
     return QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+}
+
+QString privateRuntimeFolder()
+{
+    // Under the user's own profile, which other users cannot enter; the local sockets are
+    // named pipes of the session's own namespace and need no folder.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    return folder;
 }
 
 QString executableName(const QString &baseName)
