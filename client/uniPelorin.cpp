@@ -390,8 +390,10 @@ void TfrmPelorin::Authenticate(const QString &address, const QString &password)
 
 void TfrmPelorin::bringForward()
 {
+    qCDebug(lcClient) << "brought forward at a later start's request";
+    // Only the minimized flag goes: a window that was maximized before comes back so.
     if (isMinimized())
-        showNormal();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

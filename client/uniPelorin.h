@@ -36,7 +36,8 @@ public:
     // the first-run wizard): nothing has been stored then.
     bool FormCreate();
 
-    // Brings the window forward, restoring it when minimized (a second start asks this).
+    // Brings the window forward as it was: a minimized one comes back in the state it had
+    // before (maximized stays maximized). A second start asks this.
     void bringForward();
 
     void Authenticate(const QString &address, const QString &password);
