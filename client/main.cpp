@@ -40,6 +40,7 @@ int main(int argc, char *argv[])
 
     TfrmPelorin window;
     QObject::connect(&instance, &SingleInstance::comeForwardRequested, &window, &TfrmPelorin::bringForward);
+    window.setCloseAsked([&orderlyClose] { return orderlyClose.isRequested(); });
     if (!window.FormCreate())
         return 0; // no account after the first-run wizard: nothing is stored
     if (orderlyClose.isRequested()) {
