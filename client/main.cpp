@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "HttpClient.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"
 #include "platform/SingleInstance.h"
@@ -9,10 +10,15 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything that takes time: a stop signal from here on asks for a normal
+    // close, also while the start-up message, the first-run wizard or the log-in is on
+    // screen, instead of ending the program with its settings unwritten.
+    Platform::catchStopSignals();
     Platform::chooseDisplayPlatform();
     // The web engine shares its drawing context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
+    OrderlyClose orderlyClose;
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pelorin"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.svg")));
@@ -23,6 +29,9 @@ int main(int argc, char *argv[])
         instance.askFirstToComeForward();
         return 0;
     }
+    // A second start during the start-up, the wizard or the log-in brings the window
+    // forward once it shows.
+    instance.holdRequests();
 
     QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every request
     QFile skin(QStringLiteral(":/assets/skin.qss"));
@@ -30,10 +39,22 @@ int main(int argc, char *argv[])
         app.setStyleSheet(QString::fromUtf8(skin.readAll()));
 
     TfrmPelorin window;
+    QObject::connect(&instance, &SingleInstance::comeForwardRequested, &window, &TfrmPelorin::bringForward);
+    window.setCloseAsked([&orderlyClose] { return orderlyClose.isRequested(); });
     if (!window.FormCreate())
         return 0; // no account after the first-run wizard: nothing is stored
-    QObject::connect(&instance, &SingleInstance::comeForwardRequested, &window, &TfrmPelorin::bringForward);
-    Platform::closeOrderlyOnRequest(&window, [&window] { window.close(); });
+    if (orderlyClose.isRequested()) {
+        // Asked to stop during the start-up: the window closes as it would once shown,
+        // writing the settings, without showing first.
+        window.close();
+        return 0;
+    }
+    // From now on the session's end and the stop signals close the window normally, once
+    // no dialog or request of the window is open.
+    orderlyClose.deliverTo(
+        &window, [&window] { window.close(); },
+        [] { return QApplication::activeModalWidget() != nullptr || HttpClient::requestInProgress(); });
     window.show();
+    instance.releaseRequests();
     return app.exec();
 }

@@ -301,6 +301,9 @@ bool TfrmPelorin::FormCreate()
             qCWarning(lcClient) << "the data folder could not be made:" << dataFolder;
             MessageDialog::show(nullptr, MessageDialog::Type::Error, Texts::dataFolderFailed());
         }
+        // Asked to close while the message was shown: nothing has been read, nothing to store.
+        if (m_closeAsked && m_closeAsked())
+            return false;
 
         readSettings();
 
@@ -319,7 +322,12 @@ bool TfrmPelorin::FormCreate()
         // Without an account the program ends, having stored nothing.
         if (!m_member.hasAccount())
             return false;
+        // Asked to close while the wizard was open: the account it took is written.
+        if (m_closeAsked && m_closeAsked())
+            return true;
         Authenticate(m_member.userName, m_member.pass);
+        if (m_closeAsked && m_closeAsked())
+            return true;
         if (FAuthenticated) {
             fillStatusBar();
             ui.web->Navigate(ServiceUrls::startPage(m_member.userName, m_member.pass, version));
@@ -390,8 +398,10 @@ void TfrmPelorin::Authenticate(const QString &address, const QString &password)
 
 void TfrmPelorin::bringForward()
 {
+    qCDebug(lcClient) << "brought forward at a later start's request";
+    // Only the minimized flag goes: a window that was maximized before comes back so.
     if (isMinimized())
-        showNormal();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class BrowserView;
 class DownloadHandler;
 class FindBar;
@@ -32,11 +34,18 @@ public:
     explicit TfrmPelorin(QWidget *parent = nullptr);
     ~TfrmPelorin() override;
 
-    // The whole start-up. False when the program is to end at once (no account after
-    // the first-run wizard): nothing has been stored then.
+    // The whole start-up. False when the program is to end at once, having stored
+    // nothing: no account after the first-run wizard, or a close asked for before the
+    // settings were read.
     bool FormCreate();
 
-    // Brings the window forward, restoring it when minimized (a second start asks this).
+    // Asked by the start-up each time a message, the wizard or the log-in has returned:
+    // once a close has been asked for (a stop signal, the session's end), the start-up
+    // ends there, and the program closes the window, writing what the member has by then.
+    void setCloseAsked(std::function<bool()> closeAsked) { m_closeAsked = std::move(closeAsked); }
+
+    // Brings the window forward as it was: a minimized one comes back in the state it had
+    // before (maximized stays maximized). A second start asks this.
     void bringForward();
 
     void Authenticate(const QString &address, const QString &password);
@@ -136,4 +145,5 @@ private:
     int FPoint = 0;
     QString FXmlElement; // the element the account reply is at, while it is read
     QString LastCompletedUrl;
+    std::function<bool()> m_closeAsked;
 };

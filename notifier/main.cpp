@@ -11,8 +11,12 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything that takes time: a stop signal from here on asks for a normal
+    // close instead of ending the notifier with its settings unwritten.
+    Platform::catchStopSignals();
     Platform::chooseDisplayPlatform();
     QApplication app(argc, argv);
+    OrderlyClose orderlyClose;
     QApplication::setApplicationName(QStringLiteral("PelorinNews"));
     MessageDialog::setHeading(Texts::newsTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral("pelorin-news"));
@@ -28,11 +32,13 @@ int main(int argc, char *argv[])
 
     QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every poll
     TfrmPelorinNews form;
-    // Session end and the termination signals close the form normally, so its settings
-    // are written. A request that comes during creation is answered once the loop runs.
-    Platform::closeOrderlyOnRequest(&form, [&form] { form.close(); });
     QObject::connect(&form, &TfrmPelorinNews::formClosed, &app, &QApplication::quit, Qt::QueuedConnection);
     if (!form.FormCreate())
         return 1;
+    // Session end and the stop signals close the form normally, so its settings are
+    // written; one that comes while a message is open waits until it has returned. (A
+    // poll does not wait for its reply: nothing holds the close up then.)
+    orderlyClose.deliverTo(
+        &form, [&form] { form.close(); }, [] { return QApplication::activeModalWidget() != nullptr; });
     return app.exec();
 }

@@ -1,16 +1,11 @@
 #include "OrderlyClose.h"
 
-#include <QGuiApplication>
-#include <QSessionManager>
-
 namespace Platform {
 
-// Log-off and shut-down reach the program as the session's commit-data request.
-void closeOrderlyOnRequest(QObject *context, std::function<void()> close)
-{
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        QObject::connect(app, &QGuiApplication::commitDataRequest, context, [close](QSessionManager &) { close(); });
-    }
-}
+// A program with windows is not stopped by signals on Windows: log-off and shut-down
+// reach it as the session's commit-data request, which OrderlyClose listens for itself.
+void catchStopSignals() { }
 
 } // namespace Platform
+
+void OrderlyClose::listenForStopSignals() { }

@@ -14,6 +14,19 @@ namespace Platform {
 // The per-user settings key: the registry key on Windows, the native file elsewhere.
 std::unique_ptr<QSettings> openSettingsKey();
 
+// Before a write pass: makes sure that only this user can read the settings key at
+// `location` (the key's own access rights on Windows; here the file 0600, created so
+// when missing, with any folder made for it 0700, and a file open to others tightened).
+// False, with the reason in the log, when that cannot be done: then nothing is written.
+bool keepSettingsKeyPrivate(const QString &location);
+
+// Before a write pass: whether the settings key at `location` has room for what it holds
+// and `addedBytes` more. QSettings writes the file anew beside the old one and puts it in
+// the old one's place even when the disk filled up under the write, leaving a cut-off or
+// empty file and reporting success: a write that might not fit is not begun. False, with
+// the reason in the log, when there is not enough room.
+bool settingsKeyHasRoom(const QString &location, qint64 addedBytes);
+
 // Opens a page in the user's own web browser. The result is not the caller's concern.
 void openUrlOutside(const QUrl &url);
 
@@ -24,6 +37,13 @@ bool startProgram(const QString &program, const QString &workingFolder);
 // The user's application-data folder (the shell's application-data folder on Windows,
 // $XDG_DATA_HOME here), without a trailing separator.
 QString applicationDataFolder();
+
+// A folder for this user's lock files and local sockets that no other user can plant
+// anything in or read anything from: the user's runtime folder when it is such a folder,
+// else one of this user's own under the temporary folder, made private and checked the
+// same way (created 0700, owned by this user, open to nobody else, not a link). Empty,
+// with the reason in the log, when neither can be had.
+QString privateRuntimeFolder();
 
 // The file name of a sibling program of ours ("Pelorin" here, "Pelorin.exe" on Windows).
 QString executableName(const QString &baseName);

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace Platform {
 
@@ -14,10 +15,33 @@ std::unique_ptr<QSettings> openSettingsKey()
                                        QSettings::NativeFormat);
 }
 
+bool keepSettingsKeyPrivate(const QString &)
+{
+    // A key under HKEY_CURRENT_USER carries the user's own access rights from the start:
+    // other users cannot open it.
+    return true;
+}
+
+bool settingsKeyHasRoom(const QString &, qint64)
+{
+    // The registry writes each value on its own and reports a value it could not write.
+    return true;
+}
+
 QString applicationDataFolder()
 {
     // The roaming application-data folder, where the shell keeps per-user program data.
     return QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+}
+
+QString privateRuntimeFolder()
+{
+    // Under the user's own profile, which other users cannot enter; the local sockets are
+    // named pipes of the session's own namespace and need no folder.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    return folder;
 }
 
 QString executableName(const QString &baseName)

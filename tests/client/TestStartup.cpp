@@ -312,7 +312,8 @@ void TestStartup::terminationSignalWritesSettings()
     {
         TfrmPelorin form;
         QVERIFY(form.FormCreate());
-        Platform::closeOrderlyOnRequest(&form, [&form] { form.close(); });
+        OrderlyClose orderlyClose;
+        orderlyClose.deliverTo(&form, [&form] { form.close(); }, [] { return false; });
         form.show();
         changeMember(form, [&](MemberSettings &m) { m.set1.pars = QStringLiteral("written by the signal"); });
         QVERIFY(QTest::qWaitForWindowExposed(&form));

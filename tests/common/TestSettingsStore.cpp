@@ -11,7 +11,38 @@
 #include <QTest>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The rights on a file or folder as the file system has them (0600), or -1 when absent.
+int modeOf(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
+// The mask for new files most systems give their users, which leaves new files readable
+// by everyone: what a private settings file must not depend on.
+class UsualUmask
+{
+public:
+    UsualUmask()
+        : m_saved(::umask(022))
+    {
+    }
+    ~UsualUmask() { ::umask(m_saved); }
+
+private:
+    mode_t m_saved;
+};
+
+} // namespace
 
 class TestSettingsStore : public QObject
 {
@@ -27,7 +58,15 @@ private slots:
     void booleanReading_data();
     void booleanReading();
     void valueThatIsNotTextIsAbsent();
+    void uncommittedPassWritesNothing();
     void twoProgramsWriteTheirOwnSections();
+    void fileIsPrivate_data();
+    void fileIsPrivate();
+    void folderMadeForTheFileIsPrivate();
+    void foreignLinesAreNoFailure_data();
+    void foreignLinesAreNoFailure();
+    void writeFailureIsReported_data();
+    void writeFailureIsReported();
     void unwritableStoreIsReported();
     void fullDiskIsReported();
 
@@ -155,8 +194,24 @@ void TestSettingsStore::valueThatIsNotTextIsAbsent()
     QCOMPARE(store.readInteger(SettingsNames::Height, 760), 760);
 }
 
+void TestSettingsStore::uncommittedPassWritesNothing()
+{
+    {
+        SettingsStore store(QStringLiteral("frmPelorin"));
+        store.writeString(SettingsNames::UserName, QStringLiteral("taro@example.jp"));
+        store.writeInteger(SettingsNames::Width, 880);
+        // The pass reads what it wrote, before anything reaches the store.
+        QCOMPARE(store.readString(SettingsNames::UserName), QStringLiteral("taro@example.jp"));
+        QCOMPARE(store.readInteger(SettingsNames::Width, 900), 880);
+    }
+    QVERIFY(!QFileInfo::exists(m_sandbox->settingsFile()));
+    SettingsStore store(QStringLiteral("frmPelorin"));
+    QCOMPARE(store.readString(SettingsNames::UserName, QStringLiteral("none")), QStringLiteral("none"));
+}
+
 void TestSettingsStore::twoProgramsWriteTheirOwnSections()
 {
+    UsualUmask umask;
     // Both programs write their own section at the same moment, many times over:
     // at the end each section holds its own last pass and nothing of either is lost.
     const int passes = 150;
@@ -174,6 +229,159 @@ void TestSettingsStore::twoProgramsWriteTheirOwnSections()
         QCOMPARE(store.readInteger("Pass", 0), passes);
         QCOMPARE(store.readString("Owner"), QString::fromLatin1(section));
     }
+    // Whichever of the two made the file, it made it private.
+    QCOMPARE(modeOf(m_sandbox->settingsFile()), 0600);
+}
+
+void TestSettingsStore::fileIsPrivate_data()
+{
+    QTest::addColumn<int>("modeBefore"); // -1: no file yet
+    QTest::newRow("made by the write") << -1;
+    QTest::newRow("open to all, as earlier versions made it") << 0644;
+    QTest::newRow("writable by all") << 0666;
+    QTest::newRow("readable by the group") << 0640;
+    QTest::newRow("private already") << 0600;
+}
+
+void TestSettingsStore::fileIsPrivate()
+{
+    QFETCH(int, modeBefore);
+    UsualUmask umask;
+    if (modeBefore >= 0) {
+        writeRaw("[News]\nAutoClose=0\n");
+        QVERIFY(QFile::exists(m_sandbox->settingsFile()));
+        QCOMPARE(::chmod(QFile::encodeName(m_sandbox->settingsFile()).constData(), mode_t(modeBefore)), 0);
+    }
+    // Every write pass leaves it private, the first and the ones after it.
+    for (const QString &user : {QStringLiteral("taro@example.jp"), QStringLiteral("hanako@example.jp")}) {
+        SettingsStore store(QStringLiteral("frmPelorin"));
+        store.writeString(SettingsNames::UserName, user);
+        store.writeString(SettingsNames::Pass, QStringLiteral("secret"));
+        QVERIFY(store.commit());
+        QCOMPARE(modeOf(m_sandbox->settingsFile()), 0600);
+    }
+    SettingsStore store(QStringLiteral("frmPelorin"));
+    QCOMPARE(store.readString(SettingsNames::UserName), QStringLiteral("hanako@example.jp"));
+    if (modeBefore >= 0) {
+        SettingsStore news(QStringLiteral("News"));
+        QCOMPARE(news.readBool(SettingsNames::AutoClose, true), false);
+    }
+    // Nothing else is left beside it but QSettings' own lock.
+    const QStringList left = QDir(m_sandbox->configHome()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, QStringList {QFileInfo(m_sandbox->settingsFile()).fileName()});
+}
+
+void TestSettingsStore::folderMadeForTheFileIsPrivate()
+{
+    UsualUmask umask;
+    const QString folder = m_sandbox->configHome();
+    auto restore = qScopeGuard([&] {
+        QFile::setPermissions(folder,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    });
+    QVERIFY(QDir(folder).removeRecursively());
+    {
+        SettingsStore store(QStringLiteral("News"));
+        store.writeBool(SettingsNames::AutoClose, false);
+        QVERIFY(store.commit());
+    }
+    QCOMPARE(modeOf(folder), 0700);
+    QCOMPARE(modeOf(m_sandbox->settingsFile()), 0600);
+
+    // A folder that was there already is the user's own business: left as it is.
+    QFile::remove(m_sandbox->settingsFile());
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    {
+        SettingsStore store(QStringLiteral("News"));
+        store.writeBool(SettingsNames::AutoClose, true);
+        QVERIFY(store.commit());
+    }
+    QCOMPARE(modeOf(folder), 0755);
+    QCOMPARE(modeOf(m_sandbox->settingsFile()), 0600);
+}
+
+// Files that other hands touched: each keeps its settings and loses the lines that are
+// not settings when it is written, and the write is no failure.
+void TestSettingsStore::foreignLinesAreNoFailure_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray news = "[News]\nAutoClose=0\n";
+    const QByteArray client = "[frmPelorin]\nWidth=880\n";
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + news + client;
+    QTest::newRow("stray line in the section written") << news + client + "not a setting\n";
+    QTest::newRow("stray line in the other section") << "[News]\nnot a setting\nAutoClose=0\n" + client;
+    QTest::newRow("stray line before any section") << "not a setting\n" + news + client;
+    QTest::newRow("section without its ]") << news + "[frmPelorin\nWidth=880\n";
+}
+
+void TestSettingsStore::foreignLinesAreNoFailure()
+{
+    QFETCH(QByteArray, file);
+    writeRaw(file);
+    {
+        SettingsStore store(QStringLiteral("frmPelorin"));
+        QCOMPARE(store.readInteger(SettingsNames::Width, 900), 880);
+        store.writeString(SettingsNames::UserName, QStringLiteral("taro@example.jp"));
+        QVERIFY(store.commit());
+    }
+    QFile written(m_sandbox->settingsFile());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QVERIFY2(!text.contains("not a setting") && !text.startsWith("\xEF\xBB\xBF"), text.constData());
+    QVERIFY2(text.contains("[frmPelorin]\n") && text.contains("\ngUserName=taro@example.jp\n"), text.constData());
+    SettingsStore news(QStringLiteral("News"));
+    QCOMPARE(news.readBool(SettingsNames::AutoClose, true), false);
+    SettingsStore client(QStringLiteral("frmPelorin"));
+    QCOMPARE(client.readInteger(SettingsNames::Width, 900), 880);
+}
+
+// A disk that fills up under the write is a failure, whatever the file held. (QSettings
+// would put a cut-off file in the old one's place there and report success.)
+void TestSettingsStore::writeFailureIsReported_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no file yet
+    QTest::newRow("no file yet") << QByteArray();
+    QTest::newRow("settings only") << QByteArray("[News]\nAutoClose=0\n");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[News]\nAutoClose=0\n");
+    QTest::newRow("stray line") << QByteArray("[News]\nAutoClose=0\nnot a setting\n");
+    QTest::newRow("section without its ]") << QByteArray("[News\nAutoClose=0\n");
+}
+
+void TestSettingsStore::writeFailureIsReported()
+{
+    QFETCH(QByteArray, file);
+    // A tiny file system of its own with one page left: enough for QSettings' lock file,
+    // not for the file written anew.
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    const QByteArray target = QFile::encodeName(m_sandbox->configHome());
+    if (mount("pelorin-test", target.constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("this machine does not allow a tmpfs mount");
+    auto unmount = qScopeGuard([&] { umount2(target.constData(), MNT_DETACH); });
+    if (!file.isEmpty())
+        writeRaw(file);
+    {
+        QFile filler(m_sandbox->configHome() + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray page(4096, 'x');
+        while (filler.write(page) == page.size() && filler.flush()) { }
+        filler.close();
+        QVERIFY(filler.resize((filler.size() / page.size() - 1) * page.size()));
+    }
+    {
+        SettingsStore store(QStringLiteral("frmPelorin"));
+        store.writeString(SettingsNames::UserName, QStringLiteral("taro@example.jp"));
+        QVERIFY(!store.commit());
+    }
+    // What was there is still there, whole; nothing was there: nothing is.
+    if (file.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(m_sandbox->settingsFile()));
+        return;
+    }
+    QFile left(m_sandbox->settingsFile());
+    QVERIFY(left.open(QIODevice::ReadOnly));
+    QCOMPARE(left.readAll(), file);
 }
 
 void TestSettingsStore::unwritableStoreIsReported()
