@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "BrowserPage.h"
+#include "BrowserProfile.h"
 #include "RightClickFilter.h"
 
 #include <QJsonObject>
@@ -10,7 +11,8 @@
 
 BrowserView::BrowserView(QWidget *parent)
     : QWebEngineView(parent)
-    , m_page(new BrowserPage(this))
+    , m_profile(BrowserProfile::shared())
+    , m_page(new BrowserPage(m_profile.get(), this))
     , m_rightClickFilter(new RightClickFilter(this))
 {
     setPage(m_page);
@@ -44,7 +46,16 @@ BrowserView::BrowserView(QWidget *parent)
     });
 }
 
-BrowserView::~BrowserView() = default;
+BrowserView::~BrowserView()
+{
+    // The page goes before the profile it lives in.
+    delete m_page;
+}
+
+QWebEngineProfile *BrowserView::profile() const
+{
+    return m_profile.get();
+}
 
 void BrowserView::Navigate(const QString &url)
 {

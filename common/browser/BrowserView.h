@@ -8,12 +8,14 @@
 #include <memory>
 
 class BrowserPage;
+class BrowserProfile;
 class RightClickFilter;
 
 // The embedded browser of the main window: Qt WebEngine turned into the events and
 // commands the main window's handlers are written against. Everything happens on the
 // main thread; the events are delivered there. Right clicks on the page open no menu
-// from the moment the view exists (RightClickFilter).
+// from the moment the view exists (RightClickFilter). Every view shows its pages in the
+// program's one off-the-record profile (BrowserProfile).
 class BrowserView : public QWebEngineView
 {
     Q_OBJECT
@@ -32,6 +34,10 @@ public:
 
     explicit BrowserView(QWidget *parent = nullptr);
     ~BrowserView() override;
+
+    // The profile the view's pages live in, shared by every view of the program (for its
+    // downloads, say).
+    QWebEngineProfile *profile() const;
 
     // Opens the URL in the view. Throws AppError when the text is not an absolute URL;
     // a URL the engine cannot load fails later, without an exception (see loadFinished).
@@ -87,6 +93,8 @@ private:
     void updateCommandState();
     void finishFill(const std::shared_ptr<std::function<void(int)>> &pending, int written);
 
+    // Declared first: it outlives the page, which the destructor ends before it.
+    std::shared_ptr<BrowserProfile> m_profile;
     BrowserPage *m_page;
     RightClickFilter *m_rightClickFilter;
     bool m_hasDocument = false;
