@@ -3,6 +3,8 @@
 #include "AppError.h"
 #include "BrowserPage.h"
 #include "BrowserProfile.h"
+#include "Logging.h"
+#include "RendererLostPanel.h"
 #include "RightClickFilter.h"
 
 #include <QJsonObject>
@@ -14,6 +16,7 @@ BrowserView::BrowserView(QWidget *parent)
     , m_profile(BrowserProfile::shared())
     , m_page(new BrowserPage(m_profile.get(), this))
     , m_rightClickFilter(new RightClickFilter(this))
+    , m_rendererLostPanel(new RendererLostPanel(this))
 {
     setPage(m_page);
 
@@ -32,18 +35,26 @@ BrowserView::BrowserView(QWidget *parent)
     connect(m_page, &QWebEnginePage::loadFinished, this, &BrowserView::updateCommandState);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &BrowserView::updateCommandState);
 
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        // The document went with its renderer.
-        m_rendererGone = true;
-        m_hasDocument = false;
-        m_isHtmlDocument = false;
-        for (const auto &pending : QList(m_pendingFills))
-            finishFill(pending, -1);
-    });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                qCWarning(lcBrowser) << "the page's renderer ended:" << status << "exit code" << exitCode;
+                // The document went with its renderer.
+                m_rendererGone = true;
+                m_hasDocument = false;
+                m_isHtmlDocument = false;
+                for (const auto &pending : QList(m_pendingFills))
+                    finishFill(pending, -1);
+                m_rendererLostPanel->showFor(status, exitCode);
+                emit rendererLost();
+            });
     connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
         if (pid != 0)
             m_rendererGone = false;
     });
+    // Whatever loads next takes the message's place (it shows again if that fails the
+    // same way).
+    connect(m_page, &QWebEnginePage::loadStarted, m_rendererLostPanel, &QWidget::hide);
+    connect(m_rendererLostPanel, &RendererLostPanel::reloadRequested, this, &BrowserView::reloadRequested);
 }
 
 BrowserView::~BrowserView()

@@ -9,13 +9,16 @@
 
 class BrowserPage;
 class BrowserProfile;
+class RendererLostPanel;
 class RightClickFilter;
 
 // The embedded browser of the main window: Qt WebEngine turned into the events and
 // commands the main window's handlers are written against. Everything happens on the
 // main thread; the events are delivered there. Right clicks on the page open no menu
 // from the moment the view exists (RightClickFilter). Every view shows its pages in the
-// program's one off-the-record profile (BrowserProfile).
+// program's one off-the-record profile (BrowserProfile). When the process drawing the
+// page ends, the view shows a message with a button in the page's place
+// (RendererLostPanel) until the next load starts.
 class BrowserView : public QWebEngineView
 {
     Q_OBJECT
@@ -86,6 +89,10 @@ signals:
     // The status text: the address of the link under the mouse, empty when none (also
     // sent as a load starts).
     void statusTextChange(const QString &text);
+    // The process drawing the page has ended; the view shows the message in its place.
+    void rendererLost();
+    // The member pressed the message's button to load the page again.
+    void reloadRequested();
 
 private:
     void takeScriptReport(const QJsonObject &report);
@@ -97,6 +104,7 @@ private:
     std::shared_ptr<BrowserProfile> m_profile;
     BrowserPage *m_page;
     RightClickFilter *m_rightClickFilter;
+    RendererLostPanel *m_rendererLostPanel;
     bool m_hasDocument = false;
     bool m_isHtmlDocument = false;
     bool m_canGoBack = false;

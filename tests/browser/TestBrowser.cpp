@@ -1,14 +1,19 @@
 #include "AppError.h"
 #include "BrowserEventLog.h"
 #include "BrowserView.h"
+#include "RendererLostPanel.h"
 #include "TestPages.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <memory>
 
 // The browser binding's events and commands on the real web engine, with pages from
@@ -40,6 +45,8 @@ private slots:
     void fillBeforeAnyPage();
     void fillReachesTopDocumentOnly();
     void focusPage();
+    void rendererLost_data();
+    void rendererLost();
 
 private:
     // Opens the address and waits until the top document has completed and loading ended.
@@ -429,6 +436,51 @@ void TestBrowser::focusPage()
     m_view->focusPage();
     QTRY_VERIFY(m_view->focusProxy()->hasFocus());
     QTRY_COMPARE(evaluateInPage(m_view->page(), QStringLiteral("document.hasFocus()")).toBool(), true);
+}
+
+void TestBrowser::rendererLost_data()
+{
+    QTest::addColumn<bool>("crash");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("killed") << false << QStringLiteral("強制終了");
+    QTest::newRow("crashed") << true << QStringLiteral("異常終了");
+}
+
+// When the process drawing the page ends, a message with the reason takes the page's
+// place; its button asks for the page again, and the next load puts a page back.
+void TestBrowser::rendererLost()
+{
+    QFETCH(bool, crash);
+    QFETCH(QString, reason);
+    open(m_pages.a("/plain"));
+    QSignalSpy lost(m_view, &BrowserView::rendererLost);
+    QSignalSpy reload(m_view, &BrowserView::reloadRequested);
+    auto *panel = m_view->findChild<RendererLostPanel *>();
+    QVERIFY(panel);
+    QVERIFY(!panel->isVisible());
+    if (crash) {
+        m_view->Navigate(QStringLiteral("chrome://crash"));
+    } else {
+        const qint64 pid = m_view->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 10000);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->geometry(), m_view->rect());
+    QCOMPARE(panel->heading()->text(), QStringLiteral("ページを表示できませんでした"));
+    QVERIFY2(panel->reasonLabel()->text().contains(reason), qPrintable(panel->reasonLabel()->text()));
+    QVERIFY(!m_view->hasDocument());
+
+    QTest::mouseClick(panel->reloadButton(), Qt::LeftButton);
+    QCOMPARE(reload.size(), 1);
+
+    m_log->clear();
+    open(m_pages.a("/second"));
+    QVERIFY(!panel->isVisible());
+    QVERIFY(m_view->hasDocument());
+    QCOMPARE(evaluateInPage(m_view->page(), QStringLiteral("document.body.innerText")).toString().trimmed(),
+             QStringLiteral("second"));
 }
 
 QTEST_MAIN(TestBrowser)
