@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
 
 BrowserView::BrowserView(QWidget *parent)
     : QWebEngineView(parent)
@@ -55,6 +56,8 @@ BrowserView::BrowserView(QWidget *parent)
     // same way).
     connect(m_page, &QWebEnginePage::loadStarted, m_rendererLostPanel, &QWidget::hide);
     connect(m_rendererLostPanel, &RendererLostPanel::reloadRequested, this, &BrowserView::reloadRequested);
+
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, &BrowserView::takeNewWindowRequest);
 }
 
 BrowserView::~BrowserView()
@@ -66,6 +69,28 @@ BrowserView::~BrowserView()
 QWebEngineProfile *BrowserView::profile() const
 {
     return m_profile.get();
+}
+
+void BrowserView::setWindowOpener(WindowOpener opener)
+{
+    m_windowOpener = std::move(opener);
+}
+
+void BrowserView::takeNewWindowRequest(QWebEngineNewWindowRequest &request)
+{
+    // The address without its query, which may hold the member's account.
+    const QString where
+        = request.requestedUrl().adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    if (!m_windowOpener) {
+        qCWarning(lcBrowser) << "a page's new window was refused, this view opens none:" << where;
+        return;
+    }
+    // The opener says why when it refuses.
+    BrowserView *view = m_windowOpener(request.requestedUrl(), request.requestedGeometry());
+    if (!view)
+        return;
+    qCDebug(lcBrowser) << "a page opens a new window:" << where;
+    request.openIn(view->page());
 }
 
 void BrowserView::Navigate(const QString &url)

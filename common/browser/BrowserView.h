@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QRect>
 #include <QWebEngineView>
 
 #include <functional>
@@ -9,16 +10,17 @@
 
 class BrowserPage;
 class BrowserProfile;
+class QWebEngineNewWindowRequest;
 class RendererLostPanel;
 class RightClickFilter;
 
-// The embedded browser of the main window: Qt WebEngine turned into the events and
-// commands the main window's handlers are written against. Everything happens on the
-// main thread; the events are delivered there. Right clicks on the page open no menu
-// from the moment the view exists (RightClickFilter). Every view shows its pages in the
-// program's one off-the-record profile (BrowserProfile). When the process drawing the
-// page ends, the view shows a message with a button in the page's place
-// (RendererLostPanel) until the next load starts.
+// The embedded browser of the main window and of the popup windows: Qt WebEngine turned
+// into the events and commands the main window's handlers are written against.
+// Everything happens on the main thread; the events are delivered there. Right clicks
+// on the page open no menu from the moment the view exists (RightClickFilter). Every
+// view shows its pages in the program's one off-the-record profile (BrowserProfile).
+// When the process drawing the page ends, the view shows a message with a button in
+// the page's place (RendererLostPanel) until the next load starts.
 class BrowserView : public QWebEngineView
 {
     Q_OBJECT
@@ -35,12 +37,22 @@ public:
 
     using Field = QPair<QString, QString>; // name and value of a hidden input
 
+    // Who shows the windows that pages open (a link to a new window, window.open, the
+    // menu's "open link in new window"): returns the view the new page is to live in,
+    // made for it and showing nothing yet, or null to refuse the window. The geometry is
+    // what the page asked for its contents in screen coordinates (window.open's
+    // features), empty when it asked for none.
+    using WindowOpener = std::function<BrowserView *(const QUrl &url, const QRect &requestedGeometry)>;
+
     explicit BrowserView(QWidget *parent = nullptr);
     ~BrowserView() override;
 
     // The profile the view's pages live in, shared by every view of the program (for its
     // downloads, say).
     QWebEngineProfile *profile() const;
+
+    // Without an opener every new window is refused; each refusal is logged.
+    void setWindowOpener(WindowOpener opener);
 
     // Opens the URL in the view. Throws AppError when the text is not an absolute URL;
     // a URL the engine cannot load fails later, without an exception (see loadFinished).
@@ -97,6 +109,7 @@ signals:
 private:
     void takeScriptReport(const QJsonObject &report);
     void takeTopDocumentKind(const QJsonObject &report);
+    void takeNewWindowRequest(QWebEngineNewWindowRequest &request);
     void updateCommandState();
     void finishFill(const std::shared_ptr<std::function<void(int)>> &pending, int written);
 
@@ -105,6 +118,7 @@ private:
     BrowserPage *m_page;
     RightClickFilter *m_rightClickFilter;
     RendererLostPanel *m_rendererLostPanel;
+    WindowOpener m_windowOpener;
     bool m_hasDocument = false;
     bool m_isHtmlDocument = false;
     bool m_canGoBack = false;

@@ -6,6 +6,8 @@
 
 #include <QDesktopServices>
 #include <QDirIterator>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMutex>
 #include <QProcess>
 #include <QSignalSpy>
@@ -139,6 +141,7 @@ private slots:
 
     void sessionStaysOffTheDisk();
     void unknownSchemeOpensNothing();
+    void droppedFileOpensNothing();
     void localDocumentReadsNothingElse();
     void permissionsRefused_data();
     void permissionsRefused();
@@ -161,6 +164,7 @@ private:
     BrowserView *m_view = nullptr;
     BrowserEventLog *m_log = nullptr;
     QList<QUrl> m_openedOutside;
+    QStringList m_newWindows;
 };
 
 void TestBrowserEngine::initTestCase()
@@ -194,6 +198,11 @@ request.onupgradeneeded = () => request.result.createObjectStore('things');
 <a id="next" href="/second" style="position:absolute;display:block;left:0;top:100px;width:200px;height:80px">next</a>
 <script>window.mailClicks = 0; mail.addEventListener('click', () => ++window.mailClicks);</script>)");
     });
+    // A page that neither takes drops nor handles them: the drop is the engine's to act on.
+    s.Get("/drop", [](const httplib::Request &, httplib::Response &res) {
+        page(res, R"(<p style="height:300px">drop here</p>
+<script>window.dragOvers = 0; addEventListener('dragover', () => ++window.dragOvers, true);</script>)");
+    });
     s.Get("/console", [](const httplib::Request &, httplib::Response &res) {
         page(res, R"(<script>
 console.log('page secret log'); console.info('page secret info');
@@ -211,12 +220,18 @@ void TestBrowserEngine::cleanupTestCase()
 void TestBrowserEngine::init()
 {
     m_openedOutside.clear();
+    m_newWindows.clear();
     m_window = std::make_unique<QWidget>();
     auto *layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new BrowserView(m_window.get());
     layout->addWidget(m_view);
     m_log = new BrowserEventLog(m_view);
+    // New windows are written down and refused.
+    m_view->setWindowOpener([this](const QUrl &url, const QRect &) -> BrowserView * {
+        m_newWindows << url.toString();
+        return nullptr;
+    });
     m_window->resize(640, 480);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -297,6 +312,39 @@ void TestBrowserEngine::unknownSchemeOpensNothing()
     QTRY_COMPARE_WITH_TIMEOUT(m_log->navigations, QStringList {m_server.origin() + QStringLiteral("/second")}, 10000);
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     QCOMPARE(m_openedOutside, QList<QUrl>());
+}
+
+// A file dropped on a page that does not take it opens nothing: the engine would open it
+// in a new window otherwise.
+void TestBrowserEngine::droppedFileOpensNothing()
+{
+    const QString file = m_sandbox->path() + QStringLiteral("/dropped.txt");
+    QFile dropped(file);
+    QVERIFY(dropped.open(QIODevice::WriteOnly));
+    dropped.write("dropped");
+    dropped.close();
+
+    open(m_server.origin() + QStringLiteral("/drop"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QWidget *target = m_view->focusProxy();
+    QDragEnterEvent enter(QPoint(50, 50), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    // The page sees the drag pass over it: the drag has reached the engine.
+    for (int step = 0; step < 40 && inPage(QStringLiteral("window.dragOvers")).toInt() == 0; ++step) {
+        QDragMoveEvent move(QPoint(60 + step % 2, 60), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        (void)QTest::qWaitFor([this] { return inPage(QStringLiteral("window.dragOvers")).toInt() > 0; }, 250);
+    }
+    QVERIFY(inPage(QStringLiteral("window.dragOvers")).toInt() > 0);
+    QDropEvent drop(QPointF(60, 60), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    // A window the page opens after the drop is the only one asked for.
+    inPage(QStringLiteral("window.open('/second')"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_newWindows.isEmpty(), 10000);
+    QCOMPARE(m_newWindows, QStringList {m_server.origin() + QStringLiteral("/second")});
+    QCOMPARE(m_view->url().path(), QStringLiteral("/drop"));
 }
 
 // A document loaded from a file reads neither other files nor other sites.
