@@ -83,8 +83,10 @@ public:
 
 signals:
     // Before every navigation of the top document or of a frame (first loads, links,
-    // redirects, history steps), and for every click on a javascript: link in any frame.
-    // Navigations are never cancelled.
+    // redirects, history steps, form submissions), and in any frame for every click on a
+    // javascript: link and every submission of a form to a javascript: address. (A
+    // script's own assignment of a javascript: address to its location runs inside the
+    // page and is seen by nobody.) Navigations are never cancelled.
     void beforeNavigate(const QString &url);
     // Once for every frame and once for the top document when each has loaded completely:
     // the frames first, the top last. url is the document's address. When the top address

@@ -45,6 +45,8 @@ private slots:
     void fillBeforeAnyPage();
     void fillReachesTopDocumentOnly();
     void focusPage();
+    void markerByScriptOrForm_data();
+    void markerByScriptOrForm();
     void rendererLost_data();
     void rendererLost();
 
@@ -436,6 +438,37 @@ void TestBrowser::focusPage()
     m_view->focusPage();
     QTRY_VERIFY(m_view->focusProxy()->hasFocus());
     QTRY_COMPARE(evaluateInPage(m_view->page(), QStringLiteral("document.hasFocus()")).toBool(), true);
+}
+
+void TestBrowser::markerByScriptOrForm_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("calls");
+    QTest::newRow("link clicked by a script") << QStringLiteral("document.getElementById('marker').click()") << 1;
+    QTest::newRow("form's own button") << QStringLiteral("document.getElementById('actionButton').click()") << 1;
+    QTest::newRow("form.submit()") << QStringLiteral("document.getElementById('byAction').submit()") << 1;
+    QTest::newRow("form.requestSubmit()") << QStringLiteral("document.getElementById('byAction').requestSubmit()") << 1;
+    QTest::newRow("button's formaction") << QStringLiteral("document.getElementById('formactionButton').click()") << 1;
+    QTest::newRow("action hidden by a control") << QStringLiteral("document.getElementById('hidden').submit()") << 1;
+    // A submission the page cancels goes nowhere; the link after it is the one seen.
+    QTest::newRow("cancelled, then a link") << QStringLiteral("document.getElementById('cancelButton').click();"
+                                                              "document.getElementById('marker').click()")
+                                            << 1;
+}
+
+// Navigations to the page script marker that a script or a form starts are reported
+// as a click on such a link is, and the page's script runs all the same.
+void TestBrowser::markerByScriptOrForm()
+{
+    QFETCH(QString, script);
+    QFETCH(int, calls);
+    open(m_pages.a("/marker-forms"));
+    m_log->clear();
+    evaluateInPage(m_view->page(), script);
+    QTRY_COMPARE(evaluateInPage(m_view->page(), QStringLiteral("window.markerCalls")).toInt(), calls);
+    QTRY_COMPARE(m_log->navigations, QStringList {QStringLiteral("javascript:OnGoPatMaker()")});
+    // The page stayed.
+    QCOMPARE(m_log->completions, QStringList());
 }
 
 void TestBrowser::rendererLost_data()

@@ -138,6 +138,16 @@ window.readFields = () => Array.from(document.getElementsByTagName('input'),
     (input) => input.getAttribute('type') + ' ' + input.name + '=' + input.value);
 </script>)");
     });
+    // Every way a script or a form can go to the page script marker, and a submission
+    // the page cancels. The marker counts its calls.
+    s.Get("/marker-forms", [](const httplib::Request &, httplib::Response &res) {
+        html(res, R"html(<a id="marker" href="javascript:OnGoPatMaker()">marker</a>
+<form id="byAction" action="javascript:OnGoPatMaker()"><button id="actionButton">go</button></form>
+<form id="hidden" action="javascript:OnGoPatMaker()"><input name="action" value="/second"></form>
+<form id="byButton" action="/second"><button id="formactionButton" formaction="javascript:OnGoPatMaker()">go</button></form>
+<form id="cancelled" action="javascript:OnGoPatMaker()" onsubmit="event.preventDefault()"><button id="cancelButton">go</button></form>
+<script>window.markerCalls = 0; function OnGoPatMaker() { ++window.markerCalls; }</script>)html");
+    });
     // The fill page inside a frame of the same origin.
     s.Get("/fill-frame", [this](const httplib::Request &, httplib::Response &res) {
         html(res,
