@@ -580,9 +580,12 @@ void TfrmPelorin::webNewDocumentComplete(const QString &url, bool isTop)
     LastCompletedUrl = url;
     if (!ui.web->hasDocument() || !ui.web->isHtmlDocument())
         return;
-    if (isTop && isCredentialPage(QUrl(url), Origins::get().site)) {
+    // The document is taken by who it is: the address it was loaded at, which its own new
+    // hash or history.replaceState does not change, and the id it was given, so that no
+    // other document, even at the same address, is filled.
+    if (isTop && isCredentialPage(QUrl(ui.web->documentUrl()), Origins::get().site)) {
         const CredentialSet &set = m_member.activeSet();
-        ui.web->fillHiddenInputs(url,
+        ui.web->fillHiddenInputs(ui.web->documentId(),
                                  {
                                      {QStringLiteral("ii"), EncodeCredential(set.inetId)},
                                      {QStringLiteral("i"), EncodeCredential(set.subscriber)},

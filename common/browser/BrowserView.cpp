@@ -41,8 +41,7 @@ BrowserView::BrowserView(QWidget *parent)
                 qCWarning(lcBrowser) << "the page's renderer ended:" << status << "exit code" << exitCode;
                 // The document went with its renderer.
                 m_rendererGone = true;
-                m_hasDocument = false;
-                m_isHtmlDocument = false;
+                forgetTopDocument();
                 for (const auto &pending : QList(m_pendingFills))
                     finishFill(pending, -1);
                 m_rendererLostPanel->showFor(status, exitCode);
@@ -120,13 +119,13 @@ void BrowserView::Stop()
     m_page->triggerAction(QWebEnginePage::Stop);
 }
 
-void BrowserView::fillHiddenInputs(const QString &expectedUrl, const QList<Field> &fields,
+void BrowserView::fillHiddenInputs(const QString &documentId, const QList<Field> &fields,
                                    std::function<void(int written)> done)
 {
     QJsonArray pairs;
     for (const Field &field : fields)
         pairs.append(QJsonArray {field.first, field.second});
-    const QString source = BrowserPage::scriptCall(QStringLiteral("FillHiddenInputs.js"), {expectedUrl, pairs});
+    const QString source = BrowserPage::scriptCall(QStringLiteral("FillHiddenInputs.js"), {documentId, pairs});
 
     // The engine drops the answer of a script whose renderer is gone: answer such a
     // fill ourselves, once, so the caller always hears back.
@@ -164,11 +163,11 @@ void BrowserView::takeScriptReport(const QJsonObject &report)
     if (event == QLatin1String("navigate")) {
         emit beforeNavigate(url);
     } else if (event == QLatin1String("document")) {
-        takeTopDocumentKind(report);
+        takeTopDocument(report);
     } else if (event == QLatin1String("complete")) {
         const bool isTop = report.value(QLatin1String("top")).toBool();
         if (isTop)
-            takeTopDocumentKind(report);
+            takeTopDocument(report);
         // A frame that navigates on its own changes the history without any other sign.
         updateCommandState();
         // When an address cannot be loaded the engine shows its own error page in its
@@ -181,12 +180,22 @@ void BrowserView::takeScriptReport(const QJsonObject &report)
     }
 }
 
-void BrowserView::takeTopDocumentKind(const QJsonObject &report)
+void BrowserView::takeTopDocument(const QJsonObject &report)
 {
     const QString contentType = report.value(QLatin1String("contentType")).toString();
     m_hasDocument = true;
     m_isHtmlDocument
         = contentType == QLatin1String("text/html") || contentType == QLatin1String("application/xhtml+xml");
+    m_documentId = report.value(QLatin1String("id")).toString();
+    m_documentUrl = report.value(QLatin1String("loadedUrl")).toString();
+}
+
+void BrowserView::forgetTopDocument()
+{
+    m_hasDocument = false;
+    m_isHtmlDocument = false;
+    m_documentId.clear();
+    m_documentUrl.clear();
 }
 
 void BrowserView::updateCommandState()

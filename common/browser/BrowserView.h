@@ -69,14 +69,21 @@ public:
     // No document before the first one, nor after the renderer is lost.
     bool hasDocument() const { return m_hasDocument; }
     bool isHtmlDocument() const { return m_isHtmlDocument; }
+    // Who that top document is: a random id it was given as it was created, and the
+    // address it was loaded at (after any redirect, before any change of its own address
+    // by a new hash or history.replaceState). An engine error page gives the engine's own
+    // address. Both empty when there is no document.
+    QString documentId() const { return m_documentId; }
+    QString documentUrl() const { return m_documentUrl; }
 
-    // In the top document only, and only when its address is still expectedUrl when the
-    // script runs: sets the value of every input whose type property is "hidden" (so
-    // type="HIDDEN" too) and whose name equals, case-sensitively, the name of one of the
-    // fields (the first such field gives the value). done receives, always later and once,
-    // the number of inputs written (0 when the address differs), or -1 when the page could
-    // not run the script (no renderer, or it was lost meanwhile).
-    void fillHiddenInputs(const QString &expectedUrl, const QList<Field> &fields,
+    // In the top document only, and only when it is still the document of that id when
+    // the script runs: sets the value of every input element of the HTML namespace (in an
+    // HTML or an XHTML document) whose type property is "hidden" (so type="HIDDEN" too)
+    // and whose name equals, case-sensitively, the name of one of the fields (the first
+    // such field gives the value). done receives, always later and once, the number of
+    // inputs written (0 when the document is another), or -1 when the page could not run
+    // the script (no renderer, or it was lost meanwhile).
+    void fillHiddenInputs(const QString &documentId, const QList<Field> &fields,
                           std::function<void(int written)> done = {});
     // Gives the page the keyboard focus: the view's and the page window's.
     void focusPage();
@@ -110,7 +117,8 @@ signals:
 
 private:
     void takeScriptReport(const QJsonObject &report);
-    void takeTopDocumentKind(const QJsonObject &report);
+    void takeTopDocument(const QJsonObject &report);
+    void forgetTopDocument();
     void takeNewWindowRequest(QWebEngineNewWindowRequest &request);
     void updateCommandState();
     void finishFill(const std::shared_ptr<std::function<void(int)>> &pending, int written);
@@ -123,6 +131,8 @@ private:
     WindowOpener m_windowOpener;
     bool m_hasDocument = false;
     bool m_isHtmlDocument = false;
+    QString m_documentId;
+    QString m_documentUrl;
     bool m_canGoBack = false;
     bool m_canGoForward = false;
     bool m_rendererGone = false;

@@ -418,6 +418,7 @@ void TestBrowserEngine::untrustedCertificateRefused()
     QTRY_COMPARE_WITH_TIMEOUT(m_log->loadsFinished, 1, 20000);
     QVERIFY(m_log->all.contains(QStringLiteral("finished failed")));
     QCOMPARE(server.requests.load(), 0);
+    QCOMPARE(m_view->documentUrl(), QStringLiteral("chrome-error://chromewebdata/"));
     const QStringList logged = messagesContaining(QStringLiteral("certificate refused"));
     QCOMPARE(logged.size(), 1);
     // Without the query, which may hold the member's account.
