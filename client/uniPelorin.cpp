@@ -578,12 +578,11 @@ void TfrmPelorin::webNewBeforeNavigate2(const QString &url)
 void TfrmPelorin::webNewDocumentComplete(const QString &url, bool isTop)
 {
     LastCompletedUrl = url;
-    if (!ui.web->hasDocument() || !ui.web->isHtmlDocument())
-        return;
     // The document is taken by who it is: the address it was loaded at, which its own new
     // hash or history.replaceState does not change, and the id it was given, so that no
-    // other document, even at the same address, is filled.
-    if (isTop && isCredentialPage(QUrl(ui.web->documentUrl()), Origins::get().site)) {
+    // other document, even at the same address, is filled. Only the fill needs an HTML
+    // document; the buttons and the focus follow every document (a text, an image).
+    if (isTop && ui.web->isHtmlDocument() && isCredentialPage(QUrl(ui.web->documentUrl()), Origins::get().site)) {
         const CredentialSet &set = m_member.activeSet();
         ui.web->fillHiddenInputs(ui.web->documentId(),
                                  {

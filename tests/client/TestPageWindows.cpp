@@ -68,6 +68,9 @@ private slots:
 
     void fillByDocument_data();
     void fillByDocument();
+    void documentThatIsNotHtml_data();
+    void documentThatIsNotHtml();
+    void markerFormTurnsTheButtons();
 
 private:
     BrowserView *web() const { return m_main->components().web; }
@@ -212,6 +215,41 @@ void TestPageWindows::fillByDocument()
     QCOMPARE(fields(web()->page()), expected);
     QVERIFY(!m_main->components().btnStop->isEnabled());
     QVERIFY(m_main->components().btnReload->isEnabled());
+}
+
+void TestPageWindows::documentThatIsNotHtml_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain text") << QStringLiteral("/text");
+    QTest::newRow("picture") << QStringLiteral("/picture");
+}
+
+// Buttons and focus follow every completed document, not only an HTML one.
+void TestPageWindows::documentThatIsNotHtml()
+{
+    QFETCH(QString, path);
+    open(QStringLiteral("/quenvel/race.php"));
+    web()->clearFocus();
+    QVERIFY(!web()->focusProxy()->hasFocus());
+    open(path);
+    QVERIFY(!web()->isHtmlDocument());
+    QCOMPARE(m_main->lastCompletedUrl(), m_site.origin() + path);
+    QVERIFY(!m_main->components().btnStop->isEnabled());
+    QVERIFY(m_main->components().btnReload->isEnabled());
+    QTRY_VERIFY(web()->focusProxy()->hasFocus());
+}
+
+// A form sent to the page-script marker turns the buttons as a click on a marker link
+// does.
+void TestPageWindows::markerFormTurnsTheButtons()
+{
+    open(QStringLiteral("/quenvel/race.php"));
+    m_main->components().btnStop->setEnabled(true);
+    m_main->components().btnReload->setEnabled(false);
+    inPage(web()->page(), QStringLiteral("document.getElementById('marker').submit()"));
+    QTRY_VERIFY(m_main->components().btnReload->isEnabled());
+    QVERIFY(!m_main->components().btnStop->isEnabled());
+    QCOMPARE(inPage(web()->page(), QStringLiteral("window.called")).toInt(), 1);
 }
 
 QTEST_MAIN(TestPageWindows)
