@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "BrowserEngine.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"
 #include "platform/SingleInstance.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything can start the web engine: its remote debugging stays closed.
+    BrowserEngine::prepare(argc, argv);
     Platform::chooseDisplayPlatform();
     // The web engine shares its drawing context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
