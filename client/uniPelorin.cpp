@@ -14,6 +14,7 @@
 #include "Origins.h"
 #include "PagePrinter.h"
 #include "PageZoom.h"
+#include "PopupWindow.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SkinFrame.h"
@@ -101,6 +102,10 @@ QWidget *TfrmPelorin::buildBody()
             guarded([this](int progress, int progressMax) { webProgressChange(progress, progressMax); }));
     connect(ui.web, &BrowserView::statusTextChange, this,
             guarded([this](const QString &text) { webStatusTextChange(text); }));
+    connect(ui.web, &BrowserView::rendererLost, this, guarded([this] { webRendererLost(); }));
+    connect(ui.web, &BrowserView::reloadRequested, this, guarded([this] { btnReloadClick(); }));
+    // The windows its pages open are popup windows, which go with this one.
+    PopupWindow::openWindowsOf(ui.web, this);
 
     layout->addWidget(buildStatusBar());
     ui.printer = new PagePrinter(ui.web, ui.sta0);
@@ -595,4 +600,11 @@ void TfrmPelorin::webNewDocumentComplete(const QString &url, bool isTop)
     ui.btnStop->setEnabled(false);
     ui.btnReload->setEnabled(true);
     ui.web->focusPage();
+}
+
+void TfrmPelorin::webRendererLost()
+{
+    // Nothing is loading any more; the page can be asked for again.
+    ui.btnStop->setEnabled(false);
+    ui.btnReload->setEnabled(true);
 }

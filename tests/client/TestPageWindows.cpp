@@ -71,6 +71,8 @@ private slots:
     void documentThatIsNotHtml_data();
     void documentThatIsNotHtml();
     void markerFormTurnsTheButtons();
+    void lostRenderer();
+    void popupIsNeverFilled();
 
 private:
     BrowserView *web() const { return m_main->components().web; }
@@ -250,6 +252,54 @@ void TestPageWindows::markerFormTurnsTheButtons()
     QTRY_VERIFY(m_main->components().btnReload->isEnabled());
     QVERIFY(!m_main->components().btnStop->isEnabled());
     QCOMPARE(inPage(web()->page(), QStringLiteral("window.called")).toInt(), 1);
+}
+
+// A killed renderer: the message stands in the page's place, the toolbar can be used,
+// the message's button loads the last completed page again, and so does any navigation.
+void TestPageWindows::lostRenderer()
+{
+    open(QStringLiteral("/quenvel/race.php"));
+    const QString last = m_main->lastCompletedUrl();
+    m_main->components().btnStop->setEnabled(true);
+    m_main->components().btnReload->setEnabled(false);
+    auto *panel = web()->findChild<RendererLostPanel *>();
+    QVERIFY(panel);
+    QCOMPARE(::kill(static_cast<pid_t>(web()->page()->renderProcessPid()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 10000);
+    QVERIFY(!m_main->components().btnStop->isEnabled());
+    QVERIFY(m_main->components().btnReload->isEnabled());
+
+    const qsizetype asked = requestsFor("/quenvel/race.php");
+    QTest::mouseClick(panel->reloadButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/quenvel/race.php"), asked + 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible() && web()->hasDocument(), 10000);
+    QCOMPARE(m_main->lastCompletedUrl(), last);
+
+    // Once more, and the toolbar's home button this time.
+    QCOMPARE(::kill(static_cast<pid_t>(web()->page()->renderProcessPid()), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 10000);
+    QTest::mouseClick(m_main->components().btnHome, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_main->lastCompletedUrl(), m_site.origin() + QStringLiteral("/quenvel/index.php"),
+                              10000);
+    QVERIFY(!panel->isVisible());
+}
+
+// A credential page opened in a popup window is shown, never filled, and leaves the main
+// window's page handling alone.
+void TestPageWindows::popupIsNeverFilled()
+{
+    open(QStringLiteral("/quenvel/yosou.php"));
+    QCOMPARE(fields(web()->page()),
+             EncodeCredential(QStringLiteral("A1")) + QLatin1Char('|') + EncodeCredential(QStringLiteral("1234")));
+    const QString last = m_main->lastCompletedUrl();
+    inPage(web()->page(), QStringLiteral("document.getElementById('blank').click()"));
+    QTRY_COMPARE_WITH_TIMEOUT(PopupWindow::openCount(), 1, 10000);
+    auto *popup = m_main->findChild<PopupWindow *>();
+    QVERIFY(popup);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->web->hasDocument(), 10000);
+    QCOMPARE(popup->web->documentUrl(), m_site.origin() + QStringLiteral("/quenvel/yosou.php?in=popup"));
+    QCOMPARE(fields(popup->web->page()), QStringLiteral("|"));
+    QCOMPARE(m_main->lastCompletedUrl(), last);
 }
 
 QTEST_MAIN(TestPageWindows)
