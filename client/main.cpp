@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "BrowserEngine.h"
 #include "HttpClient.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     // close, also while the start-up message, the first-run wizard or the log-in is on
     // screen, instead of ending the program with its settings unwritten.
     Platform::catchStopSignals();
+    // Before anything can start the web engine: its remote debugging stays closed.
+    BrowserEngine::prepare(argc, argv);
     Platform::chooseDisplayPlatform();
     // The web engine shares its drawing context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

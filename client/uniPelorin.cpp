@@ -14,6 +14,7 @@
 #include "Origins.h"
 #include "PagePrinter.h"
 #include "PageZoom.h"
+#include "PopupWindow.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SkinFrame.h"
@@ -101,6 +102,10 @@ QWidget *TfrmPelorin::buildBody()
             guarded([this](int progress, int progressMax) { webProgressChange(progress, progressMax); }));
     connect(ui.web, &BrowserView::statusTextChange, this,
             guarded([this](const QString &text) { webStatusTextChange(text); }));
+    connect(ui.web, &BrowserView::rendererLost, this, guarded([this] { webRendererLost(); }));
+    connect(ui.web, &BrowserView::reloadRequested, this, guarded([this] { btnReloadClick(); }));
+    // The windows its pages open are popup windows, which go with this one.
+    PopupWindow::openWindowsOf(ui.web, this);
 
     layout->addWidget(buildStatusBar());
     ui.printer = new PagePrinter(ui.web, ui.sta0);
@@ -588,11 +593,13 @@ void TfrmPelorin::webNewBeforeNavigate2(const QString &url)
 void TfrmPelorin::webNewDocumentComplete(const QString &url, bool isTop)
 {
     LastCompletedUrl = url;
-    if (!ui.web->hasDocument() || !ui.web->isHtmlDocument())
-        return;
-    if (isTop && isCredentialPage(QUrl(url), Origins::get().site)) {
+    // The document is taken by who it is: the address it was loaded at, which its own new
+    // hash or history.replaceState does not change, and the id it was given, so that no
+    // other document, even at the same address, is filled. Only the fill needs an HTML
+    // document; the buttons and the focus follow every document (a text, an image).
+    if (isTop && ui.web->isHtmlDocument() && isCredentialPage(QUrl(ui.web->documentUrl()), Origins::get().site)) {
         const CredentialSet &set = m_member.activeSet();
-        ui.web->fillHiddenInputs(url,
+        ui.web->fillHiddenInputs(ui.web->documentId(),
                                  {
                                      {QStringLiteral("ii"), EncodeCredential(set.inetId)},
                                      {QStringLiteral("i"), EncodeCredential(set.subscriber)},
@@ -603,4 +610,11 @@ void TfrmPelorin::webNewDocumentComplete(const QString &url, bool isTop)
     ui.btnStop->setEnabled(false);
     ui.btnReload->setEnabled(true);
     ui.web->focusPage();
+}
+
+void TfrmPelorin::webRendererLost()
+{
+    // Nothing is loading any more; the page can be asked for again.
+    ui.btnStop->setEnabled(false);
+    ui.btnReload->setEnabled(true);
 }

@@ -113,6 +113,7 @@ public:
     void webNewCommandStateChange(int command, bool enable);
     void webProgressChange(int progress, int progressMax);
     void webStatusTextChange(const QString &text);
+    void webRendererLost();
     void popTohyoNormalClick();
     void popTohyoWin5Click();
     void popHelpClick();

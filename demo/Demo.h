@@ -39,3 +39,5 @@ void addGuestRoutes(httplib::Server &server, Demo &demo);
 void addBetRoutes(httplib::Server &server, Demo &demo);
 // The site's race cards as PDF and CSV files to download.
 void addDownloadRoutes(httplib::Server &server);
+// Pages of the web site that open windows of their own.
+void addWindowRoutes(httplib::Server &server);

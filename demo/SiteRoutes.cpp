@@ -122,7 +122,8 @@ void home(Demo &demo, const httplib::Request &req, httplib::Response &res)
     for (const Race &race : races()) {
         body += "<tr><td>" + raceLink("shutsuba.php", race, web::html(title(race))) + "</td><td>" + race.course
             + "</td><td>" + race.post + "</td><td>" + raceLink("yosou.php", race, "予想") + "　"
-            + raceLink("syukei.php", race, "集計") + "</td></tr>\n";
+            + raceLink("syukei.php", race, "集計") + "　<a href=\"/quenvel/card.php?race=" + race.id
+            + "\" target=\"_blank\">印刷用</a></td></tr>\n";
     }
     body += "</tbody>\n</table>\n<h2>お知らせ</h2>\n<ul>\n";
     body += "<li>最新データ更新: <span id=\"lastUpdate\">" + web::html(lastStamp(demo)) + "</span></li>\n";
@@ -503,6 +504,10 @@ void index(Demo &demo, httplib::Response &res)
 <ul class="links">
 <li><a href="/pelorin/sql/sql_log.txt">データ更新ログ</a> <code>/pelorin/sql/sql_log.txt</code></li>
 <li><a href="/pelorin/publish">データ更新を公開する</a> <code>/pelorin/publish</code></li>
+</ul>
+<h2>別ウィンドウ</h2>
+<ul class="links">
+<li><a href="/quenvel/windows.php">別ウィンドウを開くページ</a> <code>/quenvel/windows.php</code>（<code>/quenvel/card.php</code>, <code>/quenvel/popups.php</code>）</li>
 </ul>
 <h2>ほかのデモ</h2>
 <ul class="links">

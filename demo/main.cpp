@@ -178,6 +178,7 @@ int main(int argc, char **argv)
 
     addSiteRoutes(servers[0], demo);
     addDownloadRoutes(servers[0]);
+    addWindowRoutes(servers[0]);
     addAccountRoutes(servers[1], demo);
     addGuestRoutes(servers[2], demo);
     addBetRoutes(servers[3], demo);

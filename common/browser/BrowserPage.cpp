@@ -1,5 +1,7 @@
 #include "BrowserPage.h"
 
+#include "PageRequestGuard.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -27,10 +29,11 @@ QString readScript(const QString &name)
 
 } // namespace
 
-BrowserPage::BrowserPage(QObject *parent)
-    : QWebEnginePage(parent)
+BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent)
     , m_token(randomToken())
 {
+    new PageRequestGuard(this);
     addScript(QStringLiteral("DocumentCreated.js"), QWebEngineScript::DocumentCreation);
     // Not the Deferred point: scripts injected there see the top document before its frames.
     addScript(QStringLiteral("DocumentReady.js"), QWebEngineScript::DocumentReady);
@@ -59,13 +62,12 @@ bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool)
     return true; // the client watches navigations, it never stops one
 }
 
-void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
-                                           const QString &sourceId)
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &)
 {
-    if (!message.startsWith(m_token)) {
-        QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceId);
+    // What a page writes to its console may be anything (its form values, the address
+    // with the member's account): it goes nowhere.
+    if (!message.startsWith(m_token))
         return;
-    }
     const QJsonDocument report = QJsonDocument::fromJson(QStringView(message).mid(m_token.size()).toUtf8());
     if (report.isObject())
         emit scriptReport(report.object());

@@ -7,7 +7,9 @@
 
 // The page behind BrowserView. It reports every navigation the engine is asked for
 // and the reports of the binding's own scripts, which reach it as console messages
-// that start with a random token the page's scripts cannot know.
+// that start with a random token the page's scripts cannot know. Every other console
+// message is the page's own and is dropped: neither printed nor logged. Whatever the
+// page asks of the member or the machine is refused (PageRequestGuard).
 class BrowserPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -17,7 +19,7 @@ public:
     // scripts: they can neither see these scripts nor intercept what they do.
     static constexpr quint32 HiddenFromPageWorld = QWebEngineScript::ApplicationWorld;
 
-    explicit BrowserPage(QObject *parent = nullptr);
+    BrowserPage(QWebEngineProfile *profile, QObject *parent);
 
     // The source that calls the script function stored as ":/browser/<name>" with the
     // given arguments, written as a JSON literal: values never become code.

@@ -2,16 +2,22 @@
 
 #include "AppError.h"
 #include "BrowserPage.h"
+#include "BrowserProfile.h"
+#include "Logging.h"
+#include "RendererLostPanel.h"
 #include "RightClickFilter.h"
 
 #include <QJsonObject>
 #include <QPointer>
 #include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
 
 BrowserView::BrowserView(QWidget *parent)
     : QWebEngineView(parent)
-    , m_page(new BrowserPage(this))
+    , m_profile(BrowserProfile::shared())
+    , m_page(new BrowserPage(m_profile.get(), this))
     , m_rightClickFilter(new RightClickFilter(this))
+    , m_rendererLostPanel(new RendererLostPanel(this))
 {
     setPage(m_page);
 
@@ -30,21 +36,61 @@ BrowserView::BrowserView(QWidget *parent)
     connect(m_page, &QWebEnginePage::loadFinished, this, &BrowserView::updateCommandState);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &BrowserView::updateCommandState);
 
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        // The document went with its renderer.
-        m_rendererGone = true;
-        m_hasDocument = false;
-        m_isHtmlDocument = false;
-        for (const auto &pending : QList(m_pendingFills))
-            finishFill(pending, -1);
-    });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                qCWarning(lcBrowser) << "the page's renderer ended:" << status << "exit code" << exitCode;
+                // The document went with its renderer.
+                m_rendererGone = true;
+                forgetTopDocument();
+                for (const auto &pending : QList(m_pendingFills))
+                    finishFill(pending, -1);
+                m_rendererLostPanel->showFor(status, exitCode);
+                emit rendererLost();
+            });
     connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
         if (pid != 0)
             m_rendererGone = false;
     });
+    // Whatever loads next takes the message's place (it shows again if that fails the
+    // same way).
+    connect(m_page, &QWebEnginePage::loadStarted, m_rendererLostPanel, &QWidget::hide);
+    connect(m_rendererLostPanel, &RendererLostPanel::reloadRequested, this, &BrowserView::reloadRequested);
+
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, &BrowserView::takeNewWindowRequest);
 }
 
-BrowserView::~BrowserView() = default;
+BrowserView::~BrowserView()
+{
+    // The page goes before the profile it lives in.
+    delete m_page;
+}
+
+QWebEngineProfile *BrowserView::profile() const
+{
+    return m_profile.get();
+}
+
+void BrowserView::setWindowOpener(WindowOpener opener)
+{
+    m_windowOpener = std::move(opener);
+}
+
+void BrowserView::takeNewWindowRequest(QWebEngineNewWindowRequest &request)
+{
+    // The address without its query, which may hold the member's account.
+    const QString where
+        = request.requestedUrl().adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    if (!m_windowOpener) {
+        qCWarning(lcBrowser) << "a page's new window was refused, this view opens none:" << where;
+        return;
+    }
+    // The opener says why when it refuses.
+    BrowserView *view = m_windowOpener(request.requestedUrl(), request.requestedGeometry());
+    if (!view)
+        return;
+    qCDebug(lcBrowser) << "a page opens a new window:" << where;
+    request.openIn(view->page());
+}
 
 void BrowserView::Navigate(const QString &url)
 {
@@ -73,13 +119,13 @@ void BrowserView::Stop()
     m_page->triggerAction(QWebEnginePage::Stop);
 }
 
-void BrowserView::fillHiddenInputs(const QString &expectedUrl, const QList<Field> &fields,
+void BrowserView::fillHiddenInputs(const QString &documentId, const QList<Field> &fields,
                                    std::function<void(int written)> done)
 {
     QJsonArray pairs;
     for (const Field &field : fields)
         pairs.append(QJsonArray {field.first, field.second});
-    const QString source = BrowserPage::scriptCall(QStringLiteral("FillHiddenInputs.js"), {expectedUrl, pairs});
+    const QString source = BrowserPage::scriptCall(QStringLiteral("FillHiddenInputs.js"), {documentId, pairs});
 
     // The engine drops the answer of a script whose renderer is gone: answer such a
     // fill ourselves, once, so the caller always hears back.
@@ -117,11 +163,11 @@ void BrowserView::takeScriptReport(const QJsonObject &report)
     if (event == QLatin1String("navigate")) {
         emit beforeNavigate(url);
     } else if (event == QLatin1String("document")) {
-        takeTopDocumentKind(report);
+        takeTopDocument(report);
     } else if (event == QLatin1String("complete")) {
         const bool isTop = report.value(QLatin1String("top")).toBool();
         if (isTop)
-            takeTopDocumentKind(report);
+            takeTopDocument(report);
         // A frame that navigates on its own changes the history without any other sign.
         updateCommandState();
         // When an address cannot be loaded the engine shows its own error page in its
@@ -134,12 +180,22 @@ void BrowserView::takeScriptReport(const QJsonObject &report)
     }
 }
 
-void BrowserView::takeTopDocumentKind(const QJsonObject &report)
+void BrowserView::takeTopDocument(const QJsonObject &report)
 {
     const QString contentType = report.value(QLatin1String("contentType")).toString();
     m_hasDocument = true;
     m_isHtmlDocument
         = contentType == QLatin1String("text/html") || contentType == QLatin1String("application/xhtml+xml");
+    m_documentId = report.value(QLatin1String("id")).toString();
+    m_documentUrl = report.value(QLatin1String("loadedUrl")).toString();
+}
+
+void BrowserView::forgetTopDocument()
+{
+    m_hasDocument = false;
+    m_isHtmlDocument = false;
+    m_documentId.clear();
+    m_documentUrl.clear();
 }
 
 void BrowserView::updateCommandState()

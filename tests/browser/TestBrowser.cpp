@@ -1,14 +1,19 @@
 #include "AppError.h"
 #include "BrowserEventLog.h"
 #include "BrowserView.h"
+#include "RendererLostPanel.h"
 #include "TestPages.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <memory>
 
 // The browser binding's events and commands on the real web engine, with pages from
@@ -37,9 +42,16 @@ private slots:
     void statusTextFollowsLinkUnderMouse();
     void fillHiddenInputs_data();
     void fillHiddenInputs();
+    void fillXhtmlDocument();
+    void documentKeepsItsIdentity_data();
+    void documentKeepsItsIdentity();
     void fillBeforeAnyPage();
     void fillReachesTopDocumentOnly();
     void focusPage();
+    void markerByScriptOrForm_data();
+    void markerByScriptOrForm();
+    void rendererLost_data();
+    void rendererLost();
 
 private:
     // Opens the address and waits until the top document has completed and loading ended.
@@ -279,10 +291,10 @@ void TestBrowser::unreachableAddress()
     QVERIFY(m_log->all.contains(QStringLiteral("finished failed")));
     QCOMPARE(m_log->progress.last(), qMakePair(-1, int(BrowserView::ProgressMax)));
     QCOMPARE(m_log->commands, QStringList());
-
-    int written = -2;
-    m_view->fillHiddenInputs(address, {{QStringLiteral("p"), QStringLiteral("1234")}}, [&](int n) { written = n; });
-    QTRY_COMPARE(written, 0);
+    // The document on show is the engine's error page, by its own address: whoever
+    // decides on a fill by that address never takes it for the page asked for.
+    QCOMPARE(m_view->documentUrl(), QStringLiteral("chrome-error://chromewebdata/"));
+    QVERIFY(!m_view->documentId().isEmpty());
 }
 
 // Stopping a page that has not answered yet ends loading without a document.
@@ -334,7 +346,6 @@ void TestBrowser::statusTextFollowsLinkUnderMouse()
 
 void TestBrowser::fillHiddenInputs_data()
 {
-    const QString page = m_pages.a("/fill?race=1");
     const QStringList untouched {
         QStringLiteral("hidden ii=old ii"), QStringLiteral("HIDDEN i=old i"),   QStringLiteral("hidden r=old r"),
         QStringLiteral("hidden p=old p 1"), QStringLiteral("hidden p=old p 2"), QStringLiteral("text ii=visible ii"),
@@ -350,24 +361,23 @@ void TestBrowser::fillHiddenInputs_data()
         {QStringLiteral("p"), QStringLiteral("second p loses")},
     };
 
-    QTest::addColumn<QString>("expectedUrl");
+    // Which document the fill is meant for: the one on show, the one loaded from the same
+    // address just before it, or none.
+    QTest::addColumn<QString>("document");
     QTest::addColumn<QList<BrowserView::Field>>("fields");
     QTest::addColumn<int>("written");
     QTest::addColumn<QStringList>("after");
 
     // type="HIDDEN" counts: the engine reads the type as "hidden", as the control did.
-    QTest::newRow("address as expected") << page << fields << 5 << QStringList {QStringLiteral("hidden ii=049050"),
-                                                                                QStringLiteral("HIDDEN i=-016"),
-                                                                                QStringLiteral("hidden r="),
-                                                                                QStringLiteral("hidden p=") + awkward,
-                                                                                QStringLiteral("hidden p=") + awkward,
-                                                                                QStringLiteral("text ii=visible ii"),
-                                                                                QStringLiteral("hidden P=upper P"),
-                                                                                QStringLiteral("hidden x=other x")};
-    QTest::newRow("other query") << m_pages.a("/fill?race=2") << fields << 0 << untouched;
-    QTest::newRow("no query") << m_pages.a("/fill") << fields << 0 << untouched;
-    QTest::newRow("other origin") << m_pages.b("/fill?race=1") << fields << 0 << untouched;
-    QTest::newRow("no fields") << page << QList<BrowserView::Field>() << 0 << untouched;
+    QTest::newRow("this document") << "current" << fields << 5
+                                   << QStringList {
+                                          QStringLiteral("hidden ii=049050"),    QStringLiteral("HIDDEN i=-016"),
+                                          QStringLiteral("hidden r="),           QStringLiteral("hidden p=") + awkward,
+                                          QStringLiteral("hidden p=") + awkward, QStringLiteral("text ii=visible ii"),
+                                          QStringLiteral("hidden P=upper P"),    QStringLiteral("hidden x=other x")};
+    QTest::newRow("earlier document at the same address") << "earlier" << fields << 0 << untouched;
+    QTest::newRow("no document") << "none" << fields << 0 << untouched;
+    QTest::newRow("no fields") << "current" << QList<BrowserView::Field>() << 0 << untouched;
 }
 
 // The page's own scripts see the values written, but can neither intercept the writes
@@ -375,24 +385,81 @@ void TestBrowser::fillHiddenInputs_data()
 // change what is written.
 void TestBrowser::fillHiddenInputs()
 {
-    QFETCH(QString, expectedUrl);
+    QFETCH(QString, document);
     QFETCH(QList<BrowserView::Field>, fields);
     QFETCH(int, written);
     QFETCH(QStringList, after);
 
-    open(m_pages.a("/fill?race=1"));
+    const QString address = m_pages.a("/fill?race=1");
+    open(address);
+    const QString earlier = m_view->documentId();
+    QCOMPARE(m_view->documentUrl(), address);
+    // The same address again is another document.
+    open(address);
+    QVERIFY(!m_view->documentId().isEmpty());
+    QVERIFY(m_view->documentId() != earlier);
+    const QString id = document == QLatin1String("current") ? m_view->documentId()
+        : document == QLatin1String("earlier")              ? earlier
+                                                            : QString();
     int result = -2;
-    m_view->fillHiddenInputs(expectedUrl, fields, [&](int n) { result = n; });
+    m_view->fillHiddenInputs(id, fields, [&](int n) { result = n; });
     QTRY_COMPARE(result, written);
     QCOMPARE(pageFields(), after);
     QCOMPARE(evaluateInPage(m_view->page(), QStringLiteral("window.setterCalls")).toInt(), 0);
 }
 
+// Tag names are case-sensitive in XHTML: the inputs are found all the same, and an
+// element named "INPUT" is left alone.
+void TestBrowser::fillXhtmlDocument()
+{
+    open(m_pages.a("/fill-xhtml"));
+    QVERIFY(m_view->isHtmlDocument());
+    int result = -2;
+    m_view->fillHiddenInputs(m_view->documentId(),
+                             {{QStringLiteral("ii"), QStringLiteral("1")},
+                              {QStringLiteral("i"), QStringLiteral("2")},
+                              {QStringLiteral("r"), QStringLiteral("3")},
+                              {QStringLiteral("p"), QStringLiteral("4")}},
+                             [&](int n) { result = n; });
+    QTRY_COMPARE(result, 4);
+    QCOMPARE(pageFields(),
+             (QStringList {QStringLiteral("input hidden ii=1"), QStringLiteral("input HIDDEN i=2"),
+                           QStringLiteral("input hidden r=3"), QStringLiteral("input hidden p=4"),
+                           QStringLiteral("INPUT hidden p=not an input"), QStringLiteral("input text ii=visible ii")}));
+}
+
+void TestBrowser::documentKeepsItsIdentity_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shownAs");
+    QTest::newRow("new hash") << QStringLiteral("/fill-hash") << QStringLiteral("/fill-hash#moved");
+    QTest::newRow("history.replaceState") << QStringLiteral("/fill-replace") << QStringLiteral("/elsewhere?moved=1");
+}
+
+// A page that changes its own address while it loads is still the document loaded at
+// the address asked for, and is filled as that document.
+void TestBrowser::documentKeepsItsIdentity()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, shownAs);
+    const QString address = m_pages.a(path.toLatin1().constData());
+    open(address);
+    QCOMPARE(m_log->completions.last(), m_pages.a(shownAs.toLatin1().constData()) + QStringLiteral(" top html"));
+    QCOMPARE(m_view->documentUrl(), address);
+    int result = -2;
+    m_view->fillHiddenInputs(m_view->documentId(), {{QStringLiteral("p"), QStringLiteral("new")}},
+                             [&](int n) { result = n; });
+    QTRY_COMPARE(result, 1);
+    QCOMPARE(evaluateInPage(m_view->page(), QStringLiteral("document.forms[0].p.value")).toString(),
+             QStringLiteral("new"));
+}
+
 void TestBrowser::fillBeforeAnyPage()
 {
+    QVERIFY(m_view->documentId().isEmpty());
     int result = -2;
-    m_view->fillHiddenInputs(m_pages.a("/fill"), {{QStringLiteral("p"), QStringLiteral("new")}},
-                             [&](int n) { result = n; });
+    m_view->fillHiddenInputs(QStringLiteral("0123456789abcdef0123456789abcdef"),
+                             {{QStringLiteral("p"), QStringLiteral("new")}}, [&](int n) { result = n; });
     // The caller hears back even before the first page: nothing was written.
     QTRY_COMPARE_WITH_TIMEOUT(result, 0, 10000);
 }
@@ -402,19 +469,13 @@ void TestBrowser::fillReachesTopDocumentOnly()
     open(m_pages.a("/fill-frame"));
     const QStringList frameBefore = pageFields(QStringLiteral("frames[0]."));
     QCOMPARE(frameBefore.size(), 8);
-    for (const QString &expected : {m_pages.a("/fill-frame"), m_pages.a("/fill")}) {
-        int result = -2;
-        m_view->fillHiddenInputs(expected, {{QStringLiteral("p"), QStringLiteral("new")}}, [&](int n) { result = n; });
-        QTRY_VERIFY(result != -2);
-        QCOMPARE(pageFields(QStringLiteral("frames[0].")), frameBefore);
-        if (expected == m_pages.a("/fill-frame")) {
-            QCOMPARE(result, 1);
-            QCOMPARE(evaluateInPage(m_view->page(), QStringLiteral("document.forms[0].p.value")).toString(),
-                     QStringLiteral("new"));
-        } else {
-            QCOMPARE(result, 0);
-        }
-    }
+    int result = -2;
+    m_view->fillHiddenInputs(m_view->documentId(), {{QStringLiteral("p"), QStringLiteral("new")}},
+                             [&](int n) { result = n; });
+    QTRY_COMPARE(result, 1);
+    QCOMPARE(evaluateInPage(m_view->page(), QStringLiteral("document.forms[0].p.value")).toString(),
+             QStringLiteral("new"));
+    QCOMPARE(pageFields(QStringLiteral("frames[0].")), frameBefore);
 }
 
 void TestBrowser::focusPage()
@@ -429,6 +490,83 @@ void TestBrowser::focusPage()
     m_view->focusPage();
     QTRY_VERIFY(m_view->focusProxy()->hasFocus());
     QTRY_COMPARE(evaluateInPage(m_view->page(), QStringLiteral("document.hasFocus()")).toBool(), true);
+}
+
+void TestBrowser::markerByScriptOrForm_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("calls");
+    QTest::newRow("link clicked by a script") << QStringLiteral("document.getElementById('marker').click()") << 1;
+    QTest::newRow("form's own button") << QStringLiteral("document.getElementById('actionButton').click()") << 1;
+    QTest::newRow("form.submit()") << QStringLiteral("document.getElementById('byAction').submit()") << 1;
+    QTest::newRow("form.requestSubmit()") << QStringLiteral("document.getElementById('byAction').requestSubmit()") << 1;
+    QTest::newRow("button's formaction") << QStringLiteral("document.getElementById('formactionButton').click()") << 1;
+    QTest::newRow("action hidden by a control") << QStringLiteral("document.getElementById('hidden').submit()") << 1;
+    // A submission the page cancels goes nowhere; the link after it is the one seen.
+    QTest::newRow("cancelled, then a link") << QStringLiteral("document.getElementById('cancelButton').click();"
+                                                              "document.getElementById('marker').click()")
+                                            << 1;
+}
+
+// Navigations to the page script marker that a script or a form starts are reported
+// as a click on such a link is, and the page's script runs all the same.
+void TestBrowser::markerByScriptOrForm()
+{
+    QFETCH(QString, script);
+    QFETCH(int, calls);
+    open(m_pages.a("/marker-forms"));
+    m_log->clear();
+    evaluateInPage(m_view->page(), script);
+    QTRY_COMPARE(evaluateInPage(m_view->page(), QStringLiteral("window.markerCalls")).toInt(), calls);
+    QTRY_COMPARE(m_log->navigations, QStringList {QStringLiteral("javascript:OnGoPatMaker()")});
+    // The page stayed.
+    QCOMPARE(m_log->completions, QStringList());
+}
+
+void TestBrowser::rendererLost_data()
+{
+    QTest::addColumn<bool>("crash");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("killed") << false << QStringLiteral("強制終了");
+    QTest::newRow("crashed") << true << QStringLiteral("異常終了");
+}
+
+// When the process drawing the page ends, a message with the reason takes the page's
+// place; its button asks for the page again, and the next load puts a page back.
+void TestBrowser::rendererLost()
+{
+    QFETCH(bool, crash);
+    QFETCH(QString, reason);
+    open(m_pages.a("/plain"));
+    QSignalSpy lost(m_view, &BrowserView::rendererLost);
+    QSignalSpy reload(m_view, &BrowserView::reloadRequested);
+    auto *panel = m_view->findChild<RendererLostPanel *>();
+    QVERIFY(panel);
+    QVERIFY(!panel->isVisible());
+    if (crash) {
+        m_view->Navigate(QStringLiteral("chrome://crash"));
+    } else {
+        const qint64 pid = m_view->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 10000);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->geometry(), m_view->rect());
+    QCOMPARE(panel->heading()->text(), QStringLiteral("ページを表示できませんでした"));
+    QVERIFY2(panel->reasonLabel()->text().contains(reason), qPrintable(panel->reasonLabel()->text()));
+    QVERIFY(!m_view->hasDocument());
+    QVERIFY(m_view->documentId().isEmpty());
+
+    QTest::mouseClick(panel->reloadButton(), Qt::LeftButton);
+    QCOMPARE(reload.size(), 1);
+
+    m_log->clear();
+    open(m_pages.a("/second"));
+    QVERIFY(!panel->isVisible());
+    QVERIFY(m_view->hasDocument());
+    QCOMPARE(evaluateInPage(m_view->page(), QStringLiteral("document.body.innerText")).toString().trimmed(),
+             QStringLiteral("second"));
 }
 
 QTEST_MAIN(TestBrowser)

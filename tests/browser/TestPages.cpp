@@ -138,6 +138,44 @@ window.readFields = () => Array.from(document.getElementsByTagName('input'),
     (input) => input.getAttribute('type') + ' ' + input.name + '=' + input.value);
 </script>)");
     });
+    // The same inputs in an XHTML document, where tag names are matched case-sensitively,
+    // and an element named "INPUT" there, which is no input at all.
+    s.Get("/fill-xhtml", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(R"(<?xml version="1.0" encoding="UTF-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>xhtml</title></head><body><form>
+<input type="hidden" name="ii" value="old ii"/>
+<input type="HIDDEN" name="i" value="old i"/>
+<input type="hidden" name="r" value="old r"/>
+<input type="hidden" name="p" value="old p 1"/>
+<INPUT type="hidden" name="p" value="not an input"/>
+<input type="text" name="ii" value="visible ii"/>
+</form>
+<script><![CDATA[
+window.readFields = () => Array.from(document.querySelectorAll('*'))
+    .filter((e) => e.localName.toLowerCase() === 'input')
+    .map((e) => e.localName + ' ' + e.getAttribute('type') + ' ' + e.getAttribute('name') + '=' + (e.value ?? e.getAttribute('value')));
+]]></script></body></html>)",
+                        "application/xhtml+xml; charset=utf-8");
+    });
+    // Pages that change their own address while they load, staying the same document.
+    s.Get("/fill-hash", [](const httplib::Request &, httplib::Response &res) {
+        html(res, R"(<form><input type="hidden" name="p" value="old p"></form>
+<script>location.hash = 'moved';</script>)");
+    });
+    s.Get("/fill-replace", [](const httplib::Request &, httplib::Response &res) {
+        html(res, R"(<form><input type="hidden" name="p" value="old p"></form>
+<script>history.replaceState(null, '', '/elsewhere?moved=1');</script>)");
+    });
+    // Every way a script or a form can go to the page script marker, and a submission
+    // the page cancels. The marker counts its calls.
+    s.Get("/marker-forms", [](const httplib::Request &, httplib::Response &res) {
+        html(res, R"html(<a id="marker" href="javascript:OnGoPatMaker()">marker</a>
+<form id="byAction" action="javascript:OnGoPatMaker()"><button id="actionButton">go</button></form>
+<form id="hidden" action="javascript:OnGoPatMaker()"><input name="action" value="/second"></form>
+<form id="byButton" action="/second"><button id="formactionButton" formaction="javascript:OnGoPatMaker()">go</button></form>
+<form id="cancelled" action="javascript:OnGoPatMaker()" onsubmit="event.preventDefault()"><button id="cancelButton">go</button></form>
+<script>window.markerCalls = 0; function OnGoPatMaker() { ++window.markerCalls; }</script>)html");
+    });
     // The fill page inside a frame of the same origin.
     s.Get("/fill-frame", [this](const httplib::Request &, httplib::Response &res) {
         html(res,

@@ -313,7 +313,8 @@ void TestStartup::terminationSignalWritesSettings()
         TfrmPelorin form;
         QVERIFY(form.FormCreate());
         OrderlyClose orderlyClose;
-        orderlyClose.deliverTo(&form, [&form] { form.close(); }, [] { return false; });
+        orderlyClose.deliverTo(
+            &form, [&form] { form.close(); }, [] { return false; });
         form.show();
         changeMember(form, [&](MemberSettings &m) { m.set1.pars = QStringLiteral("written by the signal"); });
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -387,6 +387,22 @@ void TestDemoService::pagesAnswer_data()
                                   << QStringList {QStringLiteral("method=\"post\" action=\"/pelorin/publish\""),
                                                   QStringLiteral("type=\"submit\"")}
                                   << QStringList();
+    QTest::newRow("home opens printable race cards in a new window")
+        << site << QStringLiteral("/quenvel/index.php") << 200 << html
+        << QStringList {QStringLiteral("href=\"/quenvel/card.php?race=kyoto-11\" target=\"_blank\"")} << QStringList();
+    QTest::newRow("windows page") << site << QStringLiteral("/quenvel/windows.php") << 200 << html
+                                  << QStringList {QStringLiteral("target=\"_blank\""),
+                                                  QStringLiteral("'card', 'width=560,height=480'"),
+                                                  QStringLiteral("href=\"/quenvel/popups.php\"")}
+                                  << QStringList();
+    QTest::newRow("race card for a popup")
+        << site << QStringLiteral("/quenvel/card.php?race=kyoto-11") << 200 << html
+        << QStringList {QStringLiteral("京都11R"), QStringLiteral("onclick=\"window.close()\""),
+                        QStringLiteral("target=\"_blank\""), QStringLiteral("id=\"session\"")}
+        << QStringList {QStringLiteral("name=\"ii\"")};
+    QTest::newRow("many windows") << site << QStringLiteral("/quenvel/popups.php") << 200 << html
+                                  << QStringList {QStringLiteral("for (let i = 0; i &lt; 20; ++i) window.open(")}
+                                  << QStringList();
     QTest::newRow("site 404 in Japanese") << site << QStringLiteral("/quenvel/nothing.php") << 404 << html
                                           << QStringList {QStringLiteral("見つかりません")} << QStringList();
     QTest::newRow("flash results") << QStringLiteral("guest") << QStringLiteral("/vellguest/sokuhou/index.html") << 200

@@ -8,7 +8,9 @@
 #include "ImageButton.h"
 #include "LoopbackServer.h"
 #include "MessageDialog.h"
+#include "Origins.h"
 #include "Pictures.h"
+#include "PopupWindow.h"
 #include "ServiceUrls.h"
 #include "SplashScreen.h"
 #include "UserSandbox.h"
@@ -143,6 +145,21 @@ int main(int argc, char *argv[])
         ui.web->page()->runJavaScript(QStringLiteral("document.getElementById('cardPdf').click()"));
         waitFor([&] { return !ended.isEmpty(); });
         save(&main, "download-done");
+    }
+
+    // A popup window: a race card that a page opens with window.open and a size.
+    {
+        ui.web->Navigate(Origins::get().site + QStringLiteral("/quenvel/windows.php"));
+        waitFor([&] { return main.lastCompletedUrl().endsWith(QLatin1String("/quenvel/windows.php")); });
+        ui.web->page()->runJavaScript(
+            QStringLiteral("window.open('/quenvel/card.php?race=tokyo-11', 'card', 'width=560,height=480')"));
+        PopupWindow *popup = nullptr;
+        waitFor([&] { return (popup = main.findChild<PopupWindow *>()) && popup->web->hasDocument(); });
+        QTest::qWait(1000);
+        if (popup) {
+            save(popup, "popup");
+            popup->close();
+        }
     }
 
     // The wizard's three pages.

@@ -1,13 +1,17 @@
 // Writes values into the top document's hidden inputs, from the binding's own script
 // world: the page's scripts cannot watch or intercept the writes (setters it defines
 // on its inputs or their prototype are never called), yet they read the values after.
-// Nothing is written unless the document is still the one the caller expects.
+// Nothing is written unless the top document is still the one the caller means, by the
+// id it was given as it was created: not another document, even at the same address.
 // Returns the number of inputs written.
-(function (expectedUrl, fields) {
+(function (documentId, fields) {
     'use strict';
-    if (location.href !== expectedUrl)
+    const identity = window.pelorinDocument;
+    if (!documentId || !identity || identity.id !== documentId)
         return 0;
-    const inputs = document.getElementsByTagName('INPUT');
+    // By namespace and local name: an XHTML document matches tag names case-sensitively,
+    // so "INPUT" finds nothing there, while this finds the inputs of both kinds.
+    const inputs = document.getElementsByTagNameNS('http://www.w3.org/1999/xhtml', 'input');
     const count = inputs.length;
     let written = 0;
     for (let i = 0; i < count; ++i) {

@@ -1,0 +1,32 @@
+#pragma once
+
+// What the program settles with the web engine before the engine starts.
+//
+// The engine opens a remote debugging port to anyone on the machine when it is asked to
+// through its environment (QTWEBENGINE_REMOTE_DEBUGGING, or a --remote-debugging-* flag
+// in QTWEBENGINE_CHROMIUM_FLAGS) or its own arguments (after --webEngineArgs). Through
+// that port every page can be read, the home address with the member's password in it
+// too. A member's build takes all of these away; a developer build configured with
+// PELORIN_REMOTE_DEBUGGING=ON leaves them alone.
+namespace BrowserEngine {
+
+enum class RemoteDebugging
+{
+    Refused,
+    Allowed
+};
+
+// What this build does with a request for remote debugging.
+RemoteDebugging builtRemoteDebugging();
+
+// Call first thing in main, before the application object exists: removes the requests
+// for remote debugging from the environment and from the arguments (argc shrinks), unless
+// `debugging` allows them. What was removed is logged.
+void prepare(int &argc, char **argv, RemoteDebugging debugging = builtRemoteDebugging());
+
+// The same for the environment alone, with the answer given to prepare (the build's when
+// it was not called). The browser's profile calls it before the engine starts, so a
+// program that did not call prepare still keeps the port closed.
+void prepareEnvironment();
+
+} // namespace BrowserEngine
