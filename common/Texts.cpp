@@ -9,6 +9,61 @@ QString productTitle()
     return QStringLiteral("FalvanePelorin クエンベルキット");
 }
 
+QString badAddress(const QString &url)
+{
+    return QStringLiteral("アドレスが正しくありません。\r\n%1").arg(url);
+}
+
+QString noPageBack()
+{
+    return QStringLiteral("戻る先のページがありません。");
+}
+
+QString noPageForward()
+{
+    return QStringLiteral("進む先のページがありません。");
+}
+
+QString rendererLostHeading()
+{
+    return QStringLiteral("ページを表示できませんでした");
+}
+
+QString rendererLostReason(RendererLoss loss, int exitCode)
+{
+    switch (loss) {
+    case RendererLoss::Ended:
+        break;
+    case RendererLoss::Abnormal:
+        return QStringLiteral("ページを表示する処理が異常な状態で終了しました（終了コード %1）。").arg(exitCode);
+    case RendererLoss::Crashed:
+        return QStringLiteral("ページを表示する処理が異常終了しました。");
+    case RendererLoss::Killed:
+        return QStringLiteral("ページを表示する処理が強制終了されました。");
+    }
+    return QStringLiteral("ページを表示する処理が終了しました。");
+}
+
+QString rendererLostHint()
+{
+    return QStringLiteral("［再読み込み］を押すと、もう一度ページを読み込みます。");
+}
+
+QString reloadButton()
+{
+    return QStringLiteral("再読み込み(&R)");
+}
+
+QString reloadName()
+{
+    return QStringLiteral("再読み込み");
+}
+
+QString versionUnavailable()
+{
+    return QStringLiteral("情報の取得に失敗しました");
+}
+
 QString newsTitle()
 {
     return QStringLiteral("FalvanePelorin");

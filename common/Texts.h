@@ -23,6 +23,27 @@ QString accountRefused(const QString &userName);
 QString settingsNotSaved(const QString &location);
 QString votingSetIncomplete();
 
+// ---- The browser
+QString badAddress(const QString &url);
+QString noPageBack();
+QString noPageForward();
+// A page whose renderer has gone: the heading, why it went, and what the button does.
+enum class RendererLoss
+{
+    Ended,
+    Abnormal,
+    Crashed,
+    Killed
+};
+QString rendererLostHeading();
+QString rendererLostReason(RendererLoss loss, int exitCode);
+QString rendererLostHint();
+QString reloadButton();
+QString reloadName();
+
+// ---- Version information
+QString versionUnavailable();
+
 // ---- The notifier
 QString noTrayIcon();
 

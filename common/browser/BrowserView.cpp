@@ -6,6 +6,7 @@
 #include "Logging.h"
 #include "RendererLostPanel.h"
 #include "RightClickFilter.h"
+#include "Texts.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -96,21 +97,21 @@ void BrowserView::Navigate(const QString &url)
 {
     const QUrl target(url);
     if (url.trimmed().isEmpty() || !target.isValid() || target.isRelative())
-        throw AppError(QStringLiteral("アドレスが正しくありません。\r\n%1").arg(url));
+        throw AppError(Texts::badAddress(url));
     m_page->load(target);
 }
 
 void BrowserView::GoBack()
 {
     if (!history()->canGoBack())
-        throw AppError(QStringLiteral("戻る先のページがありません。"));
+        throw AppError(Texts::noPageBack());
     history()->back();
 }
 
 void BrowserView::GoForward()
 {
     if (!history()->canGoForward())
-        throw AppError(QStringLiteral("進む先のページがありません。"));
+        throw AppError(Texts::noPageForward());
     history()->forward();
 }
 

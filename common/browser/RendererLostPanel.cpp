@@ -1,5 +1,7 @@
 #include "RendererLostPanel.h"
 
+#include "Texts.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -7,9 +9,9 @@
 
 RendererLostPanel::RendererLostPanel(QWidget *parent)
     : QFrame(parent)
-    , m_heading(new QLabel(QStringLiteral("ページを表示できませんでした"), this))
+    , m_heading(new QLabel(Texts::rendererLostHeading(), this))
     , m_reason(new QLabel(this))
-    , m_reload(new QPushButton(QStringLiteral("再読み込み(&R)"), this))
+    , m_reload(new QPushButton(Texts::reloadButton(), this))
 {
     setObjectName(QStringLiteral("rendererLostPanel"));
     setAutoFillBackground(true);
@@ -24,7 +26,7 @@ RendererLostPanel::RendererLostPanel(QWidget *parent)
     m_reason->setTextFormat(Qt::PlainText);
     m_reason->setAlignment(Qt::AlignHCenter);
     m_reload->setObjectName(QStringLiteral("rendererLostReload"));
-    m_reload->setAccessibleName(QStringLiteral("再読み込み"));
+    m_reload->setAccessibleName(Texts::reloadName());
     connect(m_reload, &QPushButton::clicked, this, &RendererLostPanel::reloadRequested);
 
     auto *layout = new QVBoxLayout(this);
@@ -45,21 +47,20 @@ QString RendererLostPanel::reason(QWebEnginePage::RenderProcessTerminationStatus
 {
     switch (status) {
     case QWebEnginePage::NormalTerminationStatus:
-        return QStringLiteral("ページを表示する処理が終了しました。");
+        break;
     case QWebEnginePage::AbnormalTerminationStatus:
-        return QStringLiteral("ページを表示する処理が異常な状態で終了しました（終了コード %1）。").arg(exitCode);
+        return Texts::rendererLostReason(Texts::RendererLoss::Abnormal, exitCode);
     case QWebEnginePage::CrashedTerminationStatus:
-        return QStringLiteral("ページを表示する処理が異常終了しました。");
+        return Texts::rendererLostReason(Texts::RendererLoss::Crashed, exitCode);
     case QWebEnginePage::KilledTerminationStatus:
-        return QStringLiteral("ページを表示する処理が強制終了されました。");
+        return Texts::rendererLostReason(Texts::RendererLoss::Killed, exitCode);
     }
-    return QStringLiteral("ページを表示する処理が終了しました。");
+    return Texts::rendererLostReason(Texts::RendererLoss::Ended, exitCode);
 }
 
 void RendererLostPanel::showFor(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
 {
-    m_reason->setText(reason(status, exitCode)
-                      + QStringLiteral("\n［再読み込み］を押すと、もう一度ページを読み込みます。"));
+    m_reason->setText(reason(status, exitCode) + QLatin1Char('\n') + Texts::rendererLostHint());
     setGeometry(parentWidget()->rect());
     show();
     raise();

@@ -1,6 +1,7 @@
 #include "VersionInfo.h"
 
 #include "AppError.h"
+#include "Texts.h"
 
 QString versionKeyName(TVersionKey key)
 {
@@ -16,7 +17,7 @@ QString GetVersionValue(TVersionKey key, const VersionResource &resource)
     if (!resource.present)
         return {};
     if (resource.translations.isEmpty())
-        throw AppError(QStringLiteral("情報の取得に失敗しました"));
+        throw AppError(Texts::versionUnavailable());
     const VersionTranslation &first = resource.translations.first();
     const QString block = QStringLiteral("%1%2")
                               .arg(first.language, 4, 16, QLatin1Char('0'))
