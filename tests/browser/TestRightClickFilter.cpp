@@ -1,4 +1,5 @@
 #include "BrowserView.h"
+#include "RightClickHelpers.h"
 #include "TestPages.h"
 
 #include <QContextMenuEvent>
@@ -11,47 +12,6 @@
 #include <memory>
 
 namespace {
-
-// A view that counts the menus the engine asks for instead of showing them.
-template<class View> class MenuCounting : public View
-{
-public:
-    using View::View;
-    int menus = 0;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        ++menus;
-        event->accept();
-    }
-};
-
-// A widget beside the view that writes down the mouse and menu events it gets.
-class Recorder : public QWidget
-{
-public:
-    QStringList events;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { note(QStringLiteral("press"), event); }
-    void mouseReleaseEvent(QMouseEvent *event) override { note(QStringLiteral("release"), event); }
-    void mouseDoubleClickEvent(QMouseEvent *event) override { note(QStringLiteral("double-click"), event); }
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        events << QStringLiteral("menu %1,%2").arg(event->pos().x()).arg(event->pos().y());
-    }
-
-private:
-    void note(const QString &what, QMouseEvent *event)
-    {
-        events << QStringLiteral("%1 %2 %3,%4")
-                      .arg(what)
-                      .arg(event->button() == Qt::RightButton ? QStringLiteral("right") : QStringLiteral("other"))
-                      .arg(event->position().toPoint().x())
-                      .arg(event->position().toPoint().y());
-    }
-};
 
 enum class Input
 {
@@ -85,10 +45,6 @@ void send(QWidget *target, Input input, QPoint point)
         break;
     }
 }
-
-// Points of the right-click page: the top document and a frame of another origin.
-const QPoint topPoint(100, 150);
-const QPoint framePoint(350, 100);
 
 } // namespace
 
@@ -124,7 +80,7 @@ void TestRightClickFilter::show(QWebEngineView *view)
 {
     m_window = std::make_unique<QWidget>();
     auto *layout = new QHBoxLayout(m_window.get());
-    m_recorder = new Recorder;
+    m_recorder = new Recorder(Recorder::Detail::Positions);
     m_recorder->setMinimumWidth(100);
     layout->addWidget(m_recorder);
     view->setParent(m_window.get());

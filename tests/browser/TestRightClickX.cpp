@@ -1,4 +1,5 @@
 #include "BrowserView.h"
+#include "RightClickHelpers.h"
 #include "TestPages.h"
 
 #include <QContextMenuEvent>
@@ -15,42 +16,6 @@
 // including the menu request Qt derives from a right press. Runs in its own X server.
 namespace {
 
-template<class View> class MenuCounting : public View
-{
-public:
-    using View::View;
-    int menus = 0;
-
-protected:
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        ++menus;
-        event->accept();
-    }
-};
-
-class Recorder : public QWidget
-{
-public:
-    QStringList events;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override { note(QStringLiteral("press"), event); }
-    void mouseReleaseEvent(QMouseEvent *event) override { note(QStringLiteral("release"), event); }
-    void mouseDoubleClickEvent(QMouseEvent *event) override { note(QStringLiteral("double-click"), event); }
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        events << QStringLiteral("menu %1").arg(event->reason() == QContextMenuEvent::Mouse ? QStringLiteral("mouse")
-                                                                                            : QStringLiteral("other"));
-    }
-
-private:
-    void note(const QString &what, QMouseEvent *event)
-    {
-        events << what + (event->button() == Qt::RightButton ? QStringLiteral(" right") : QStringLiteral(" other"));
-    }
-};
-
 bool xdotool(const QStringList &arguments)
 {
     return QProcess::execute(QStringLiteral(XDOTOOL), arguments) == 0;
@@ -64,9 +29,6 @@ bool clickAt(QWidget *widget, QPoint point, int button, int count = 1)
                     QString::number(global.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
                     QString::number(count), QStringLiteral("--delay"), QStringLiteral("60"), QString::number(button)});
 }
-
-const QPoint topPoint(100, 150);
-const QPoint framePoint(350, 100);
 
 } // namespace
 
@@ -101,7 +63,7 @@ void TestRightClickX::show(QWebEngineView *view)
     m_window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
     auto *layout = new QHBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    m_recorder = new Recorder;
+    m_recorder = new Recorder(Recorder::Detail::Causes);
     m_recorder->setMinimumWidth(100);
     layout->addWidget(m_recorder);
     view->setParent(m_window.get());
