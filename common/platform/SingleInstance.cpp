@@ -6,6 +6,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char ComeForward[] = "come-forward\n";
@@ -66,8 +68,18 @@ bool SingleInstance::tryToBeFirst()
 
 void SingleInstance::answer(QLocalSocket *socket)
 {
-    if (!socket->canReadLine() || socket->readLine() != ComeForward)
+    if (!socket->canReadLine())
         return;
+    // "come-forward", followed by the later start's activation token when its launcher
+    // gave it one: on Wayland only a window that holds such a token may take the focus.
+    const QByteArray line = socket->readLine();
+    const QByteArray request(ComeForward, sizeof(ComeForward) - 2); // without the line end
+    if (!line.endsWith('\n') || !line.startsWith(request))
+        return;
+    const QByteArray rest = line.mid(request.size()).trimmed();
+    if (!rest.isEmpty() && !line.startsWith(request + ' '))
+        return;
+    m_activationToken = isActivationToken(rest) ? rest : QByteArray();
     socket->write("ok\n");
     socket->flush();
     if (m_holding) {
@@ -75,7 +87,23 @@ void SingleInstance::answer(QLocalSocket *socket)
         qCDebug(lcPlatform) << "A later copy asked" << m_name << "to come forward; held until it can";
         return;
     }
+    comeForward();
+}
+
+void SingleInstance::comeForward()
+{
+    // Qt's Wayland window reads the token from here when it asks to be activated.
+    if (!m_activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", m_activationToken);
+    m_activationToken.clear();
     emit comeForwardRequested();
+}
+
+bool SingleInstance::isActivationToken(const QByteArray &token)
+{
+    // Tokens are short printable words; anything else is not passed on.
+    return !token.isEmpty() && token.size() <= 256
+        && std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
 void SingleInstance::holdRequests()
@@ -88,7 +116,7 @@ void SingleInstance::releaseRequests()
     m_holding = false;
     if (m_held) {
         m_held = false;
-        emit comeForwardRequested();
+        comeForward();
     }
 }
 
@@ -100,7 +128,13 @@ bool SingleInstance::askFirstToComeForward()
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(3000))
         return false;
-    socket.write(ComeForward);
+    // The token this start was given goes to the first copy, whose window is the one to
+    // be activated.
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (isActivationToken(token))
+        socket.write(QByteArray(ComeForward, sizeof(ComeForward) - 2) + ' ' + token + '\n');
+    else
+        socket.write(ComeForward);
     if (!socket.waitForBytesWritten(3000))
         return false;
     // Wait for the first copy's answer so that it has acted before this copy ends.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
@@ -42,6 +43,8 @@ signals:
     void comeForwardRequested();
 
 private:
+    void comeForward();
+    static bool isActivationToken(const QByteArray &token);
     void answer(QLocalSocket *socket);
 
     QString m_name;
@@ -51,4 +54,5 @@ private:
     QLocalServer *m_server = nullptr;
     bool m_holding = false;
     bool m_held = false;
+    QByteArray m_activationToken; // from the latest later start, until the window comes forward
 };

@@ -48,13 +48,15 @@ private slots:
     void plantedFolderIsRefused();
     void socketThatCannotListenIsLogged();
     void requestsWaitUntilReleased();
+    void activationTokenPassedOn_data();
+    void activationTokenPassedOn();
 
 private:
     QString sharedTmp() const { return m_root->path() + QStringLiteral("/tmp"); }
     QString runtime() const { return m_root->path() + QStringLiteral("/runtime"); }
     QString ownFolder() const { return sharedTmp() + QStringLiteral("/pelorin-") + QString::number(::geteuid()); }
     // A later start of the program, as a process: "first", "answered" or "unanswered".
-    QString laterStart();
+    QString laterStart(const QByteArray &activationToken = {});
 
     QString m_systemTmp;
     std::unique_ptr<QTemporaryDir> m_root;
@@ -77,15 +79,47 @@ void TestSingleInstance::init()
     qunsetenv("XDG_RUNTIME_DIR");
 }
 
-QString TestSingleInstance::laterStart()
+QString TestSingleInstance::laterStart(const QByteArray &activationToken)
 {
     QProcess later;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+    if (!activationToken.isNull())
+        environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(activationToken));
+    later.setProcessEnvironment(environment);
     QSignalSpy finished(&later, &QProcess::finished);
     later.start(QStringLiteral(INSTANCE_PROBE), {LockName});
     // The first copy answers from this process's event loop, which the wait keeps running.
     if (!finished.wait(15000))
         return QStringLiteral("(did not end)");
     return QString::fromUtf8(later.readAllStandardOutput()).trimmed();
+}
+
+void TestSingleInstance::activationTokenPassedOn_data()
+{
+    QTest::addColumn<QByteArray>("given"); // to the later start by its launcher
+    QTest::addColumn<QByteArray>("passed"); // what the first copy's window gets
+    QTest::newRow("a token") << QByteArray("x11-ab12_CD.9:3") << QByteArray("x11-ab12_CD.9:3");
+    QTest::newRow("none") << QByteArray() << QByteArray();
+    QTest::newRow("with a space") << QByteArray("ab cd") << QByteArray();
+    QTest::newRow("far too long") << QByteArray(300, 'a') << QByteArray();
+}
+
+// On Wayland a window may take the focus only with the token its launcher gave: a later
+// start hands its own to the first copy, which has it in place when its window comes
+// forward.
+void TestSingleInstance::activationTokenPassedOn()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, passed);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    SingleInstance first(LockName);
+    QVERIFY(first.tryToBeFirst());
+    QByteArray seen = "(not asked)";
+    connect(&first, &SingleInstance::comeForwardRequested, this, [&] { seen = qgetenv("XDG_ACTIVATION_TOKEN"); });
+    QCOMPARE(laterStart(given.isEmpty() ? QByteArray() : given), QStringLiteral("answered"));
+    QCOMPARE(seen, passed);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
 void TestSingleInstance::lockFolder_data()
