@@ -267,9 +267,11 @@ void TestBrowser::invalidAddressThrows()
     QFETCH(QString, address);
     open(m_pages.a("/second"));
     m_log->clear();
+    const QUrl requested = m_view->page()->requestedUrl();
     QVERIFY_THROWS_EXCEPTION(AppError, m_view->Navigate(address));
-    // Nothing starts: the page on show stays.
-    QTest::qWait(300);
+    // Nothing starts: the engine records a navigation the moment it is asked for, and
+    // none was; the page on show stays.
+    QCOMPARE(m_view->page()->requestedUrl(), requested);
     QCOMPARE(m_log->all, QStringList());
     QCOMPARE(m_view->url().toString(), m_pages.a("/second"));
 }
@@ -306,8 +308,10 @@ void TestBrowser::stopEndsLoading()
     QTRY_COMPARE_WITH_TIMEOUT(m_log->loadsFinished, 1, 5000);
     QCOMPARE(m_log->navigations, QStringList {m_pages.a("/stall")});
     QCOMPARE(m_log->progress.last(), qMakePair(-1, int(BrowserView::ProgressMax)));
-    QTest::qWait(300);
-    QCOMPARE(m_log->completions, QStringList());
+    // The next page's completion is the sentinel: a late one of the stopped page would
+    // have come before it.
+    open(m_pages.a("/second"));
+    QCOMPARE(m_log->completions, QStringList {m_pages.a("/second") + QStringLiteral(" top html")});
 }
 
 void TestBrowser::progress()
