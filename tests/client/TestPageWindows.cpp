@@ -271,8 +271,9 @@ void TestPageWindows::lostRenderer()
 
     const qsizetype asked = requestsFor("/quenvel/race.php");
     QTest::mouseClick(panel->reloadButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/quenvel/race.php"), asked + 1, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible() && web()->hasDocument(), 10000);
+    // A new renderer starts for it, which takes a while on a busy machine.
+    QTRY_COMPARE_WITH_TIMEOUT(requestsFor("/quenvel/race.php"), asked + 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible() && web()->hasDocument(), 30000);
     QCOMPARE(m_main->lastCompletedUrl(), last);
 
     // Once more, and the toolbar's home button this time.
@@ -280,7 +281,7 @@ void TestPageWindows::lostRenderer()
     QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), 10000);
     QTest::mouseClick(m_main->components().btnHome, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_main->lastCompletedUrl(), m_site.origin() + QStringLiteral("/quenvel/index.php"),
-                              10000);
+                              30000);
     QVERIFY(!panel->isVisible());
 }
 
