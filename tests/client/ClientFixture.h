@@ -18,8 +18,8 @@ template<typename Window, typename Change> void changeMember(Window &window, Cha
 }
 
 // What the client's form tests share: a loopback account server whose answer each test
-// sets, a loopback site that records every page asked of it, and the messages the user
-// would have read (answered with `answer`).
+// sets, a loopback site that records every page asked of it (not the engine's own icon
+// requests), and the messages the user would have read (answered with `answer`).
 class ClientFixture
 {
 public:
@@ -39,6 +39,12 @@ public:
             res.set_content(own != m_scripts.end() ? own->second.second : m_body, "text/plain; charset=UTF-8");
         });
         m_site.server().Get(R"(/.*)", [this](const httplib::Request &req, httplib::Response &res) {
+            // The engine asks for the site's icon on its own, whenever it gets to it: that is
+            // no page the client asked for, so it is neither answered nor recorded.
+            if (req.path == "/favicon.ico") {
+                res.status = 404;
+                return;
+            }
             {
                 std::lock_guard lock(m_mutex);
                 // The target as sent, with the client's own encoding of the query.
