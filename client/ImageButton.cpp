@@ -1,8 +1,9 @@
 #include "ImageButton.h"
 
+#include "SvgPictures.h"
+
 #include <QFile>
 #include <QPainter>
-#include <QSvgRenderer>
 
 ImageButton::ImageButton(const QString &base, const QSize &size, const QString &name, QWidget *parent, bool plainNormal)
     : QAbstractButton(parent)
@@ -37,12 +38,8 @@ void ImageButton::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (faded)
-        painter.setOpacity(0.4);
-    QSvgRenderer renderer(file);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(m_size)));
+    painter.drawPixmap(QPoint(0, 0), SvgPictures::pixmap(file, m_size, devicePixelRatioF(), faded ? 0.4 : 1.0));
     if (hasFocus()) {
-        painter.setOpacity(1.0);
         QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);

@@ -1,5 +1,6 @@
 #include "SplashScreen.h"
 
+#include "SvgPictures.h"
 #include "platform/DisplayPlatform.h"
 
 #include <QFontDatabase>
@@ -7,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
 
 namespace {
 
@@ -15,7 +15,6 @@ constexpr int FadeInFrom = 5;
 constexpr int FadeOutTo = 10;
 constexpr int FadeStep = 20;
 constexpr int FadeInterval = 5; // ms
-constexpr qreal PictureOpacity = 249.0 / 255.0;
 
 // Tahoma where it is installed; otherwise the closest sans-serif face present.
 QFont versionFont()
@@ -143,10 +142,11 @@ void SplashScreen::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setOpacity(PictureOpacity);
-    QSvgRenderer(QStringLiteral(":/assets/splash.svg")).render(&painter, QRectF(rect()));
-    painter.setOpacity(1.0);
-    painter.setFont(versionFont());
+    painter.drawPixmap(
+        QPoint(0, 0),
+        SvgPictures::pixmap(QStringLiteral(":/assets/splash.svg"), size(), devicePixelRatioF(), PictureOpacity));
+    static const QFont font = versionFont(); // the font list is read once
+    painter.setFont(font);
     painter.setPen(Qt::white);
     // The position is the text's top-left corner, as the picture leaves room for it there.
     const QFontMetrics metrics(painter.font());

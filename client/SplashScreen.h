@@ -15,6 +15,7 @@ class SplashScreen : public QWidget
 public:
     static constexpr QSize PictureSize {538, 138};
     static constexpr QPoint VersionPosition {190, 105};
+    static constexpr qreal PictureOpacity = 249.0 / 255.0;
 
     explicit SplashScreen(QWidget *parent = nullptr);
 

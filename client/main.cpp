@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "BrowserEngine.h"
+#include "BrowserProfile.h"
 #include "HttpClient.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"
@@ -36,6 +37,8 @@ int main(int argc, char *argv[])
     // forward once it shows.
     instance.holdRequests();
 
+    // The web engine starts now, and the window's first pictures are drawn meanwhile.
+    const std::shared_ptr<BrowserProfile> browserProfile = TfrmPelorin::prepareStart();
     QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every request
     QFile skin(QStringLiteral(":/assets/skin.qss"));
     if (skin.open(QIODevice::ReadOnly))

@@ -2,6 +2,7 @@
 
 #include "AccountProtocol.h"
 #include "Application.h"
+#include "BrowserProfile.h"
 #include "BrowserView.h"
 #include "ButtonShortcut.h"
 #include "CredentialPages.h"
@@ -19,6 +20,7 @@
 #include "SettingsStore.h"
 #include "SkinFrame.h"
 #include "SplashScreen.h"
+#include "SvgPictures.h"
 #include "Texts.h"
 #include "WindowPlacement.h"
 #include "platform/Platform.h"
@@ -36,13 +38,51 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
+#include <memory>
+
 namespace {
 
 const QString ScriptMarker = QStringLiteral("OnGoPatMaker()");
+
+// What the window and the splash show first: the banner, the toolbar in its first
+// state, and the splash's picture.
+QList<SvgPictures::Request> startPictures()
+{
+    const auto asset = [](const QString &name) { return QStringLiteral(":/assets/") + name + QStringLiteral(".svg"); };
+    QList<SvgPictures::Request> pictures {
+        {asset(QStringLiteral("banner-left")), QSize(400, 64)},
+        {asset(QStringLiteral("banner-right")), QSize(512, 64)},
+        {asset(QStringLiteral("toolbar-panel")), QSize(147, 44)},
+        {asset(QStringLiteral("splash")), SplashScreen::PictureSize, SplashScreen::PictureOpacity},
+    };
+    for (const char *nav : {"back", "forward", "stop", "reload"})
+        for (const char *state : {"normal", "disabled"})
+            pictures.append(
+                {asset(QStringLiteral("nav-%1-%2").arg(QLatin1String(nav), QLatin1String(state))), QSize(31, 31)});
+    for (const char *page : {"home", "race", "yoso", "tohyo", "data", "sokuho", "option", "help"})
+        pictures.append({asset(QStringLiteral("btn-") + QLatin1String(page)), QSize(92, 44)});
+    return pictures;
+}
+
+// How long after the first page has loaded the start-up's freed memory goes back.
+constexpr int StartUpMemoryDelay = 1000; // ms
+
+// The start-up draws pictures, styles and the page's first frames in memory it frees
+// again, which the allocator keeps for itself unless told. Shortly after the first page
+// has loaded, that memory goes back to the system.
+void releaseStartUpMemory(BrowserView *view)
+{
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(view, &QWebEngineView::loadFinished, view, [view, once] {
+        QObject::disconnect(*once);
+        QTimer::singleShot(StartUpMemoryDelay, view, [] { Platform::releaseFreedMemory(); });
+    });
+}
 
 // A status-bar panel: plain text, read out by assistive technology as it changes. Its
 // text is its name (an accessible name of its own would hide the text), what it shows is
@@ -60,6 +100,12 @@ QLabel *statusPanel(QWidget *parent, const char *objectName, int width, const QS
 
 } // namespace
 
+std::shared_ptr<BrowserProfile> TfrmPelorin::prepareStart()
+{
+    SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());
+    return BrowserProfile::shared();
+}
+
 TfrmPelorin::TfrmPelorin(QWidget *parent)
     : QWidget(parent)
 {
@@ -67,7 +113,13 @@ TfrmPelorin::TfrmPelorin(QWidget *parent)
     httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
     setWindowTitle(Texts::productTitle());
     setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.svg")));
+    // Drawn on a worker thread while the rest of the window is made (nothing twice when
+    // prepareStart() has begun it), and set on the banner and toolbar at the end.
+    SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());
     ui.spDynamicSkinForm1 = SkinFrame::install(this, buildBody(), SkinFrame::Minimize | SkinFrame::Maximize);
+    for (const PictureLabel &picture : std::as_const(m_pictureLabels))
+        picture.label->setPixmap(SvgPictures::pixmap(picture.file, picture.size, qApp->devicePixelRatio()));
+    m_pictureLabels.clear();
     // A stored size narrower than the toolbar is the member's choice and comes back as it
     // was stored: the layout does not impose its minimum on the window.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
@@ -151,11 +203,11 @@ QWidget *TfrmPelorin::buildBanner()
     auto *layout = new QHBoxLayout(Panel2);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto picture = [Panel2](const char *file, QSize size, const QString &name) {
+    auto picture = [this, Panel2](const char *file, QSize size, const QString &name) {
         auto *label = new QLabel(Panel2);
         label->setFixedSize(size);
-        label->setPixmap(QIcon(QStringLiteral(":/assets/") + QLatin1String(file)).pixmap(size));
         label->setAccessibleName(name);
+        m_pictureLabels.append({label, QStringLiteral(":/assets/") + QLatin1String(file), size});
         return label;
     };
     layout->addWidget(picture("banner-left.svg", QSize(400, 64), Texts::productTitle()));
@@ -183,7 +235,7 @@ QWidget *TfrmPelorin::buildToolBar()
     auto *Panel1 = new QLabel(bar);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedSize(147, 44);
-    Panel1->setPixmap(QIcon(QStringLiteral(":/assets/toolbar-panel.svg")).pixmap(QSize(147, 44)));
+    m_pictureLabels.append({Panel1, QStringLiteral(":/assets/toolbar-panel.svg"), QSize(147, 44)});
     auto navButton = [Panel1](const char *base, int left, const QString &name) {
         auto *button = new ImageButton(QStringLiteral("nav-") + QLatin1String(base), QSize(31, 31), name, Panel1);
         button->move(left, 6);
@@ -330,6 +382,7 @@ bool TfrmPelorin::FormCreate()
         // Asked to close while the wizard was open: the account it took is written.
         if (m_closeAsked && m_closeAsked())
             return true;
+        releaseStartUpMemory(ui.web);
         Authenticate(m_member.userName, m_member.pass);
         if (m_closeAsked && m_closeAsked())
             return true;

@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class BrowserProfile;
 class BrowserView;
 class DownloadHandler;
 class FindBar;
@@ -30,6 +32,12 @@ class TfrmPelorin : public QWidget
 
 public:
     static constexpr QSize DesignClientSize {910, 722};
+
+    // Starts, before the window is made, what takes longest to get ready: the web engine
+    // with the browser's profile on this thread, and meanwhile the pictures the window
+    // and the splash show first, drawn on a worker thread. The profile is held until the
+    // window has gone.
+    static std::shared_ptr<BrowserProfile> prepareStart();
 
     explicit TfrmPelorin(QWidget *parent = nullptr);
     ~TfrmPelorin() override;
@@ -147,4 +155,12 @@ private:
     QString FXmlElement; // the element the account reply is at, while it is read
     QString LastCompletedUrl;
     std::function<bool()> m_closeAsked;
+    // Pictures the banner and toolbar take once the web engine has started.
+    struct PictureLabel
+    {
+        QLabel *label;
+        QString file;
+        QSize size;
+    };
+    QList<PictureLabel> m_pictureLabels;
 };

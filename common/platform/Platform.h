@@ -45,6 +45,10 @@ QString applicationDataFolder();
 // with the reason in the log, when neither can be had.
 QString privateRuntimeFolder();
 
+// Hands the memory the program has freed back to the system; the allocator would keep it
+// for itself otherwise. A few milliseconds; for a moment after a burst of work.
+void releaseFreedMemory();
+
 // The file name of a sibling program of ours ("Pelorin" here, "Pelorin.exe" on Windows).
 QString executableName(const QString &baseName);
 

@@ -15,6 +15,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr mode_t PrivateFile = S_IRUSR | S_IWUSR; // 0600
@@ -195,6 +199,14 @@ QString privateRuntimeFolder()
     if (!isPrivateFolder(path))
         return {};
     return own;
+}
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    // Returns the free pages inside the heap too, not only its free end.
+    malloc_trim(0);
+#endif
 }
 
 QString executableName(const QString &baseName)

@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <malloc.h>
+
 namespace Platform {
 
 std::unique_ptr<QSettings> openSettingsKey()
@@ -42,6 +44,11 @@ QString privateRuntimeFolder()
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return {};
     return folder;
+}
+
+void releaseFreedMemory()
+{
+    _heapmin();
 }
 
 QString executableName(const QString &baseName)

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -32,8 +34,9 @@ public:
     ClientFixture()
     {
         m_account.server().Post(R"(/_pelorin/(\w+)\.php)", [this](const httplib::Request &req, httplib::Response &res) {
-            std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
             m_accountRequests << QString::fromStdString(req.path + "?" + req.body);
+            m_released.wait_for(lock, m_holdFor, [this] { return !m_holding; });
             const auto own = m_scripts.find(req.matches[1]);
             res.status = own != m_scripts.end() ? own->second.first : m_status;
             res.set_content(own != m_scripts.end() ? own->second.second : m_body, "text/plain; charset=UTF-8");
@@ -71,7 +74,13 @@ public:
             });
     }
 
-    ~ClientFixture() { MessageDialog::setHandlerForTesting({}); }
+    ~ClientFixture()
+    {
+        // A reply still held is let go, and the server stopped while its lock still exists.
+        releaseAccountReplies();
+        m_account.stop();
+        MessageDialog::setHandlerForTesting({});
+    }
 
     void answerAccount(int status, const std::string &body)
     {
@@ -85,6 +94,24 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_scripts[script] = {status, body};
+    }
+
+    // Holds the account server's replies until releaseAccountReplies(), or until atMost
+    // has passed: a test looks at what the client does while it waits for one.
+    void holdAccountReplies(std::chrono::milliseconds atMost)
+    {
+        std::lock_guard lock(m_mutex);
+        m_holding = true;
+        m_holdFor = atMost;
+    }
+
+    void releaseAccountReplies()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_holding = false;
+        }
+        m_released.notify_all();
     }
 
     // A page of the site's own, by path.
@@ -116,6 +143,9 @@ private:
     LoopbackServer m_account;
     LoopbackServer m_site;
     std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_holding = false;
+    std::chrono::milliseconds m_holdFor {0};
     int m_status = 200;
     std::string m_body;
     std::map<std::string, std::pair<int, std::string>> m_scripts;

@@ -1,5 +1,8 @@
+#include "BrowserProfile.h"
+#include "BrowserView.h"
 #include "ClientTestCase.h"
 #include "CredentialCipher.h"
+#include "ImageButton.h"
 #include "Modal.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
@@ -18,6 +21,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
 
 #include <csignal>
 
@@ -32,6 +38,8 @@ private slots:
     void versionOfTheClient();
     void logIn_data();
     void logIn();
+    void siteHearsNothingBeforeTheLogIn_data();
+    void siteHearsNothingBeforeTheLogIn();
     void noAccountEndsWithoutStoring();
     void completedWizardLogsInAgain();
     void settingsApplied();
@@ -153,6 +161,77 @@ void TestStartup::logIn()
         QTRY_COMPARE_WITH_TIMEOUT(form.lastCompletedUrl(), QStringLiteral("about:blank"), 20000);
         QCOMPARE(m_fixture->pages(), QStringList());
     }
+}
+
+void TestStartup::siteHearsNothingBeforeTheLogIn_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("firstPage"); // the view's one history entry afterwards
+    QTest::addColumn<bool>("beforeNavigate"); // reported for it (the engine asks of no blank page)
+
+    QTest::newRow("accepted") << Accepted << QStringLiteral("/quenvel/index.php?m=u@x.jp&p=pw&v=1.1.0.9&t=1") << true;
+    QTest::newRow("refused") << QByteArray("<r><isAuthenticated>false</isAuthenticated></r>")
+                             << QStringLiteral("about:blank") << false;
+}
+
+// The web engine starts before the log-in, yet the site hears nothing until the log-in is
+// accepted (a refused member's start asks it for nothing), and the member sees no trace
+// of the start: the first page is the first history entry, the first page completed and
+// the only one.
+void TestStartup::siteHearsNothingBeforeTheLogIn()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, firstPage);
+    QFETCH(bool, beforeNavigate);
+
+    storeAccount(QStringLiteral("u@x.jp"), QStringLiteral("pw"));
+    m_fixture->answerAccount(200, reply.toStdString());
+    m_fixture->holdAccountReplies(std::chrono::seconds(10));
+
+    const std::shared_ptr<BrowserProfile> profile = TfrmPelorin::prepareStart();
+    TfrmPelorin form;
+    BrowserView *web = form.components().web;
+    // While the reply is held, note what the site has been asked, and let go.
+    bool logInSeen = false;
+    QStringList sitePagesDuringLogIn;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (m_fixture->accountRequests().isEmpty())
+            return;
+        logInSeen = true;
+        sitePagesDuringLogIn = m_fixture->pages();
+        watch.stop();
+        m_fixture->releaseAccountReplies();
+    });
+    watch.start(5);
+    QStringList completed;
+    connect(web, &BrowserView::documentComplete, this, [&](const QString &url, bool isTop) {
+        if (isTop)
+            completed << url;
+    });
+    QSignalSpy navigations(web, &BrowserView::beforeNavigate);
+    QSignalSpy commands(web, &BrowserView::commandStateChange);
+
+    QVERIFY(form.FormCreate());
+    QVERIFY(logInSeen);
+    QCOMPARE(sitePagesDuringLogIn, QStringList());
+
+    const QString expected = firstPage.startsWith(QLatin1Char('/')) ? m_fixture->siteOrigin() + firstPage : firstPage;
+    QTRY_COMPARE_WITH_TIMEOUT(form.lastCompletedUrl(), expected, 20000);
+    QCOMPARE(completed, QStringList {expected});
+    QCOMPARE(navigations.size(), beforeNavigate ? 1 : 0);
+    if (beforeNavigate)
+        QCOMPARE(navigations.first().first().toString(), expected);
+    QCOMPARE(web->history()->count(), 1);
+    QCOMPARE(web->history()->currentItem().url().toString(QUrl::FullyEncoded), expected);
+    QVERIFY(!web->history()->canGoBack());
+    QVERIFY(!form.components().btnPrev->isEnabled());
+    QVERIFY(!form.components().btnNext->isEnabled());
+    QVERIFY(commands.isEmpty());
+    if (firstPage.startsWith(QLatin1Char('/')))
+        QCOMPARE(m_fixture->pages().value(0), firstPage);
+    else
+        QCOMPARE(m_fixture->pages(), QStringList());
 }
 
 void TestStartup::noAccountEndsWithoutStoring()

@@ -20,6 +20,7 @@
 #include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
+#include <QtMath>
 
 #include <cmath>
 #include <functional>
@@ -289,12 +290,12 @@ void TestScale::picturesAreDrawnForTheScreen()
     QImage shown;
     QImage sharp;
     QImage blurred;
-    // A picture made for the screen: as large as the screen's pixels for its size.
+    // A picture made for the screen: as many of the screen's pixels as its size covers.
     auto iconOf = [&](const QPixmap &pixmap, const QSize &logical) {
         QCOMPARE(pixmap.devicePixelRatio(), ratio);
-        QCOMPARE(pixmap.width(), int(logical.width() * ratio));
+        QCOMPARE(pixmap.width(), qCeil(logical.width() * ratio));
         shown = pixmap.toImage();
-        sharp = drawnInto(svg, shown.size());
+        sharp = paintedAt(svg, logical, ratio);
         blurred = blownUp(svg, logical, shown.size());
     };
     // A widget that paints the artwork itself.

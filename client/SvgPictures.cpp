@@ -1,0 +1,140 @@
+#include "SvgPictures.h"
+
+#include "Logging.h"
+
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QPainter>
+#include <QSet>
+#include <QSvgRenderer>
+#include <QThreadPool>
+#include <QWaitCondition>
+#include <QtMath>
+
+namespace {
+
+struct Key
+{
+    QString file;
+    QSize size;
+    qreal ratio;
+    qreal opacity;
+
+    bool operator==(const Key &other) const
+    {
+        return file == other.file && size == other.size && qFuzzyCompare(ratio, other.ratio)
+            && qFuzzyCompare(opacity, other.opacity);
+    }
+};
+
+size_t qHash(const Key &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.file, key.size.width(), key.size.height(), qRound(key.ratio * 100),
+                      qRound(key.opacity * 255));
+}
+
+// Drawn into an image, which any thread may paint; pixmaps belong to the main thread.
+QImage draw(const Key &key)
+{
+    QSvgRenderer renderer(key.file);
+    if (!renderer.isValid()) {
+        qCWarning(lcClient) << "picture could not be read:" << key.file;
+        return {};
+    }
+    const QSize pixels(qCeil(key.size.width() * key.ratio), qCeil(key.size.height() * key.ratio));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(key.opacity);
+    // At the screen's scale, as on the widget: a size of a fractional number of pixels
+    // leaves its last row and column partly covered rather than stretched to fill them.
+    painter.scale(key.ratio, key.ratio);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(key.size)));
+    painter.end();
+    image.setDevicePixelRatio(key.ratio);
+    return image;
+}
+
+// What the worker hands over, under a lock.
+struct Handover
+{
+    QMutex mutex;
+    QWaitCondition drawn;
+    QSet<Key> pending;
+    QHash<Key, QImage> images;
+};
+
+Handover &handover()
+{
+    static Handover instance;
+    return instance;
+}
+
+QHash<Key, QPixmap> &kept()
+{
+    static QHash<Key, QPixmap> pixmaps;
+    return pixmaps;
+}
+
+} // namespace
+
+namespace SvgPictures {
+
+void prepare(const QList<Request> &requests, qreal devicePixelRatio)
+{
+    QList<Key> keys;
+    {
+        Handover &shared = handover();
+        const QMutexLocker lock(&shared.mutex);
+        for (const Request &request : requests) {
+            const Key key {request.file, request.size, devicePixelRatio, request.opacity};
+            if (kept().contains(key) || shared.pending.contains(key) || shared.images.contains(key))
+                continue;
+            shared.pending.insert(key);
+            keys.append(key);
+        }
+    }
+    if (keys.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([keys] {
+        Handover &shared = handover();
+        for (const Key &key : keys) {
+            QImage image = draw(key);
+            const QMutexLocker lock(&shared.mutex);
+            shared.images.insert(key, std::move(image));
+            shared.pending.remove(key);
+            shared.drawn.wakeAll();
+        }
+    });
+}
+
+QPixmap pixmap(const QString &file, const QSize &size, qreal devicePixelRatio, qreal opacity)
+{
+    const Key key {file, size, devicePixelRatio, opacity};
+    const auto found = kept().constFind(key);
+    if (found != kept().constEnd())
+        return *found;
+    QImage image;
+    bool ahead = false;
+    {
+        Handover &shared = handover();
+        QMutexLocker lock(&shared.mutex);
+        while (shared.pending.contains(key))
+            shared.drawn.wait(&shared.mutex);
+        const auto it = shared.images.find(key);
+        if (it != shared.images.end()) {
+            image = std::move(*it);
+            shared.images.erase(it);
+            ahead = true;
+        }
+    }
+    if (!ahead)
+        image = draw(key);
+    QPixmap result = QPixmap::fromImage(std::move(image));
+    kept().insert(key, result);
+    return result;
+}
+
+} // namespace SvgPictures
