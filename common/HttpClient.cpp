@@ -10,10 +10,10 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -79,24 +79,56 @@ QString loggable(const QUrl &url)
     return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-// "bytes 100-199/200" gives 100 and 199; -1 when the header is not of that form.
-QRegularExpressionMatch matchContentRange(const QByteArray &contentRange)
+// Digits only, as a number; false for anything else.
+bool wholeNumber(const QByteArray &text, qint64 *value)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return form.match(QString::fromLatin1(contentRange));
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    bool ok = false;
+    *value = text.toLongLong(&ok);
+    return ok;
+}
+
+struct ByteRange
+{
+    qint64 first = -1;
+    qint64 last = -1;
+};
+
+// "bytes 100-199/200" (or ".../*") gives 100 and 199; -1 for both when the header is not
+// of that form. Read by hand: the notifier reads it after every poll, and a regular
+// expression engine would stay loaded in it all day for this one line.
+ByteRange parseContentRange(const QByteArray &contentRange)
+{
+    const QByteArray text = contentRange.trimmed();
+    constexpr char Unit[] = "bytes";
+    constexpr qsizetype UnitLength = sizeof(Unit) - 1;
+    if (text.size() <= UnitLength || text.left(UnitLength).toLower() != Unit
+        || !QChar::isSpace(uchar(text.at(UnitLength))))
+        return {};
+    const QByteArray range = text.mid(UnitLength).trimmed();
+    const qsizetype dash = range.indexOf('-');
+    const qsizetype slash = range.indexOf('/');
+    if (dash < 0 || slash < dash)
+        return {};
+    ByteRange result;
+    qint64 complete = 0;
+    const QByteArray length = range.mid(slash + 1);
+    if (!wholeNumber(range.left(dash), &result.first)
+        || !wholeNumber(range.mid(dash + 1, slash - dash - 1), &result.last)
+        || (length != "*" && !wholeNumber(length, &complete)))
+        return {};
+    return result;
 }
 
 qint64 rangeStart(const QByteArray &contentRange)
 {
-    const QRegularExpressionMatch match = matchContentRange(contentRange);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    return parseContentRange(contentRange).first;
 }
 
 qint64 rangeEnd(const QByteArray &contentRange)
 {
-    const QRegularExpressionMatch match = matchContentRange(contentRange);
-    return match.hasMatch() ? match.captured(2).toLongLong() : -1;
+    return parseContentRange(contentRange).last;
 }
 
 } // namespace

@@ -77,6 +77,8 @@ private slots:
     void oneConnectionPoolPerProgram();
     void tailRead_data();
     void tailRead();
+    void partStartsAtBeginning_data();
+    void partStartsAtBeginning();
     void startGetDoesNotWait();
     void failuresLoggedWithoutValues();
     void inputDuringRequestIsDropped();
@@ -161,6 +163,13 @@ void TestHttpClient::initTestCase()
             sink.write("9\r\n2011/07/2\r\n0\r\n\r\n", 19);
             return false;
         });
+    });
+    // A part of ten bytes with the Content-Range the query gives.
+    s.Get("/part", [](const httplib::Request &req, httplib::Response &res) {
+        const_cast<httplib::Request &>(req).ranges.clear(); // the range is answered here
+        res.status = 206;
+        res.set_header("Content-Range", req.get_param_value("range"));
+        res.set_content("0123456789", "application/octet-stream");
     });
     s.Get("/moved", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/binary"); });
     s.Get("/moved-to-missing",
@@ -507,6 +516,39 @@ void TestHttpClient::tailRead()
     QCOMPARE(response.body, expected);
     std::lock_guard lock(m_mutex);
     QCOMPARE(m_lastRange, std::string("bytes=-1000"));
+}
+
+void TestHttpClient::partStartsAtBeginning_data()
+{
+    QTest::addColumn<QString>("contentRange");
+    QTest::addColumn<bool>("startsAtBeginning");
+
+    QTest::newRow("from the first byte") << QStringLiteral("bytes 0-9/10") << true;
+    QTest::newRow("length unknown, other case, spaces") << QStringLiteral("  BYTES  0-9/*  ") << true;
+    QTest::newRow("from a later byte") << QStringLiteral("bytes 5-14/15") << false;
+    QTest::newRow("no length") << QStringLiteral("bytes 0-9") << false;
+    QTest::newRow("not a number") << QStringLiteral("bytes x-9/10") << false;
+    QTest::newRow("a sign") << QStringLiteral("bytes +0-9/10") << false;
+    QTest::newRow("another unit") << QStringLiteral("lines 0-9/10") << false;
+    QTest::newRow("no space after the unit") << QStringLiteral("bytes=0-9/10") << false;
+}
+
+// A tail read knows it holds the whole log only when the part it was sent begins at the
+// first byte, as its Content-Range says; a header it cannot read says nothing of the kind.
+void TestHttpClient::partStartsAtBeginning()
+{
+    QFETCH(QString, contentRange);
+    QFETCH(bool, startsAtBeginning);
+
+    HttpClient client(HttpClient::Pool::Own);
+    HttpTransfer *transfer = client.startGet(m_server.origin() + QStringLiteral("/part?range=")
+                                                 + QString::fromLatin1(QUrl::toPercentEncoding(contentRange)),
+                                             {}, 1000);
+    QSignalSpy finished(transfer, &HttpTransfer::finished);
+    QVERIFY(finished.wait(10000));
+    QVERIFY2(!transfer->failed(), transfer->failed() ? transfer->error().what() : "");
+    QCOMPARE(transfer->response().body, QByteArray("0123456789"));
+    QCOMPARE(transfer->response().startsAtBeginning, startsAtBeginning);
 }
 
 void TestHttpClient::startGetDoesNotWait()
