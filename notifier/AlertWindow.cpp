@@ -329,7 +329,7 @@ void AlertWindow::addMessage(const QString &html, int imageIndex)
 
 QString AlertWindow::messageText() const
 {
-    return m_text ? m_text->plainText() : QString();
+    return m_text ? m_text->plainText() : m_shownText;
 }
 
 void AlertWindow::showAlert()
@@ -385,6 +385,23 @@ void AlertWindow::closeAlert()
     hide();
     setAlphaLevel(m_alphaStart);
     setState(State::Hidden);
+    // Queued: the close button that may have called this is still in its click.
+    QMetaObject::invokeMethod(this, &AlertWindow::release, Qt::QueuedConnection);
+}
+
+// The notifier waits all day between two alerts: a hidden alert keeps nothing it needs
+// only on screen. Its message's document with the fonts it loaded, its close button, and
+// its window with the pixels behind it go; the next alert makes them again.
+void AlertWindow::release()
+{
+    if (m_state != State::Hidden || !m_text)
+        return;
+    m_shownText = m_text->plainText();
+    delete m_text;
+    m_text = nullptr;
+    delete m_close;
+    m_close = nullptr;
+    destroy();
 }
 
 void AlertWindow::fadeStepped()

@@ -120,7 +120,7 @@ public:
     void clearMessages();
     void addMessage(const QString &html, int imageIndex = 0);
     QString message() const { return m_messages.isEmpty() ? QString() : m_messages.first().html; }
-    QString messageText() const; // as shown, "" before the first show
+    QString messageText() const; // as last shown, "" before the first show
 
     // Fades in; when already on screen, shows the new text in place instead (one that
     // is fading out fades in again).
@@ -159,6 +159,7 @@ private:
         int imageIndex;
     };
 
+    void release();
     void fadeStepped();
     void countdownTicked();
     void restartCountdown();
@@ -172,9 +173,11 @@ private:
 
     QList<Message> m_messages;
     QList<QPixmap> m_images;
-    // Made the first time the alert shows: a notifier that never has news never pays for them.
+    // Made when the alert shows: a notifier that never has news never pays for them;
+    // released when it has gone (release()).
     AlertText *m_text = nullptr;
     QToolButton *m_close = nullptr;
+    QString m_shownText; // the message last shown, once its text has been released
     bool m_hover = true;
     QString m_closeHint;
     QFont m_font;
