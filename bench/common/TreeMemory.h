@@ -14,6 +14,7 @@ struct TreeMemory
     qint64 pssKiB = 0;
     qint64 anonKiB = 0; // Pss_Anon + Pss_Shmem
     qint64 fileKiB = 0; // Pss_File
+    qint64 ownAnonKiB = 0; // Pss_Anon + Pss_Shmem of the root process alone
     int processes = 0;
 
     static TreeMemory read(qint64 root = getpid())
@@ -60,9 +61,11 @@ struct TreeMemory
                 const qint64 kib = parts.at(1).toLongLong();
                 if (parts.at(0) == "Pss:")
                     memory.pssKiB += kib;
-                else if (parts.at(0) == "Pss_Anon:" || parts.at(0) == "Pss_Shmem:")
+                else if (parts.at(0) == "Pss_Anon:" || parts.at(0) == "Pss_Shmem:") {
                     memory.anonKiB += kib;
-                else if (parts.at(0) == "Pss_File:")
+                    if (pid == root)
+                        memory.ownAnonKiB += kib;
+                } else if (parts.at(0) == "Pss_File:")
                     memory.fileKiB += kib;
             }
         }

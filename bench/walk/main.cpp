@@ -10,9 +10,10 @@
 // the fill on a credential page). After every EVERY-th step, half a second later, it
 // prints one line:
 //
-//   step N PSS_KIB ANON_KIB FILE_KIB PROCESSES
+//   step N PSS_KIB ANON_KIB FILE_KIB PROCESSES OWN_ANON_KIB
 //
-// summed over the program and the web engine's processes (bench/common/TreeMemory.h).
+// summed over the program and the web engine's processes (bench/common/TreeMemory.h);
+// the last is the anonymous memory of the program's own process alone.
 // A step that does not complete within 20 s ends the program with status 1.
 #include "../common/TreeMemory.h"
 #include "Application.h"
@@ -159,8 +160,8 @@ int main(int argc, char *argv[])
         if (n % every == 0) {
             pause(SettleMs);
             const TreeMemory memory = TreeMemory::read();
-            std::printf("step %d %lld %lld %lld %d\n", n, memory.pssKiB, memory.anonKiB, memory.fileKiB,
-                        memory.processes);
+            std::printf("step %d %lld %lld %lld %d %lld\n", n, memory.pssKiB, memory.anonKiB, memory.fileKiB,
+                        memory.processes, memory.ownAnonKiB);
             std::fflush(stdout);
         }
     }
