@@ -90,6 +90,9 @@ void SplashScreen::finishHiding()
     m_showing = false;
     m_fadingOut = false;
     hide();
+    // Shown again only when the member asks for the version: until then its window and
+    // the pixels behind it go.
+    destroy();
     emit closed();
 }
 

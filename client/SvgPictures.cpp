@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QSvgRenderer>
-#include <QThreadPool>
+#include <QThread>
 #include <QWaitCondition>
 #include <QtMath>
 
@@ -98,7 +98,9 @@ void prepare(const QList<Request> &requests, qreal devicePixelRatio)
     }
     if (keys.isEmpty())
         return;
-    QThreadPool::globalInstance()->start([keys] {
+    // A thread of its own that ends once they are drawn: the fonts a picture's text
+    // loaded (a bold face of a large Japanese font) are held per thread, and go with it.
+    QThread *worker = QThread::create([keys] {
         Handover &shared = handover();
         for (const Key &key : keys) {
             QImage image = draw(key);
@@ -108,6 +110,8 @@ void prepare(const QList<Request> &requests, qreal devicePixelRatio)
             shared.drawn.wakeAll();
         }
     });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
 }
 
 QPixmap pixmap(const QString &file, const QSize &size, qreal devicePixelRatio, qreal opacity)

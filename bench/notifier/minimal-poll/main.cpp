@@ -1,8 +1,8 @@
 // The yardstick of the notifier's memory after a poll and an alert: a Qt program that shows
 // an icon in the notification area and, after the given number of seconds, does the same
 // work once in the plainest way: one HTTP GET of the given address through Qt Network, then
-// one label with the notifier's alert text (Japanese included) shown for ten seconds and
-// hidden again.
+// one label with the notifier's alert message (the same markup and Japanese text) shown for
+// ten seconds and hidden again.
 //
 //   minimal-poll SECONDS URL
 #include <QApplication>
@@ -42,8 +42,9 @@ int main(int argc, char *argv[])
             const QByteArray log = reply->readAll();
             reply->deleteLater();
             const QByteArray last = log.trimmed().split('\n').last().trimmed();
-            label.setText(QStringLiteral("FalvanePelorin\n\n%1 最新のデータに更新されました。\n\n"
-                                         "FalvanePelorinクエンベルキットを起動")
+            // The alert's own message, markup and ideographic spaces included.
+            label.setText(QStringLiteral("<b>\u3000FalvanePelorin</b><br><br>\u3000%1 最新のデータに更新されました。"
+                                         "<br><br>\u3000<a href=\"#\">FalvanePelorinクエンベルキットを起動</a>")
                               .arg(QString::fromLatin1(last.left(10))));
             label.show();
             QTimer::singleShot(10000, &label, &QLabel::hide);
