@@ -111,7 +111,7 @@ void prepare(const QList<Request> &requests, qreal devicePixelRatio)
         }
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start(QThread::LowPriority);
+    worker->start();
 }
 
 QPixmap pixmap(const QString &file, const QSize &size, qreal devicePixelRatio, qreal opacity)
