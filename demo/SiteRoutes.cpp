@@ -330,17 +330,17 @@ std::optional<ByteRange> requestedRange(const std::string &header, size_t size)
     const std::string prefix = "bytes=";
     if (header.compare(0, prefix.size(), prefix) != 0)
         return std::nullopt;
-    const std::string spec = header.substr(prefix.size());
-    const size_t dash = spec.find('-');
-    if (dash == std::string::npos || spec.find(',') != std::string::npos)
+    const std::string range = header.substr(prefix.size());
+    const size_t dash = range.find('-');
+    if (dash == std::string::npos || range.find(',') != std::string::npos)
         return std::nullopt;
     const auto number = [](const std::string &text) -> std::optional<size_t> {
         if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
             return std::nullopt;
         return static_cast<size_t>(std::stoull(text));
     };
-    const std::string from = spec.substr(0, dash);
-    const std::string to = spec.substr(dash + 1);
+    const std::string from = range.substr(0, dash);
+    const std::string to = range.substr(dash + 1);
     if (from.empty()) {
         const auto last = number(to);
         if (!last)
