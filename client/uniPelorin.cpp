@@ -77,11 +77,10 @@ constexpr int StartUpMemoryDelay = 1000; // ms
 // has loaded, that memory goes back to the system.
 void releaseStartUpMemory(BrowserView *view)
 {
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(view, &QWebEngineView::loadFinished, view, [view, once] {
-        QObject::disconnect(*once);
-        QTimer::singleShot(StartUpMemoryDelay, view, [] { Platform::releaseFreedMemory(); });
-    });
+    QObject::connect(
+        view, &QWebEngineView::loadFinished, view,
+        [view] { QTimer::singleShot(StartUpMemoryDelay, view, [] { Platform::releaseFreedMemory(); }); },
+        Qt::SingleShotConnection);
 }
 
 // A status-bar panel: plain text, read out by assistive technology as it changes. Its

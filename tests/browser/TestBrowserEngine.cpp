@@ -1,5 +1,6 @@
 #include "BrowserEventLog.h"
 #include "BrowserView.h"
+#include "LogCapture.h"
 #include "LoopbackServer.h"
 #include "TestPages.h"
 #include "UserSandbox.h"
@@ -24,26 +25,6 @@
 #include <openssl/x509v3.h>
 
 namespace {
-
-// Every message the program logs, to look for what must never be there.
-QMutex g_messagesMutex;
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&g_messagesMutex);
-        g_messages << message;
-    }
-    g_previousHandler(type, context, message);
-}
-
-QStringList messagesContaining(const QString &text)
-{
-    QMutexLocker lock(&g_messagesMutex);
-    return g_messages.filter(text);
-}
 
 void page(httplib::Response &res, const std::string &body)
 {
@@ -157,6 +138,7 @@ private:
     QString outcomeOf(const QString &script);
 
     std::unique_ptr<UserSandbox> m_sandbox;
+    std::unique_ptr<LogCapture> m_messages;
     LoopbackServer m_server;
     QMutex m_cookiesMutex;
     QStringList m_cookies; // the Cookie header of each request for /check
@@ -170,7 +152,7 @@ private:
 void TestBrowserEngine::initTestCase()
 {
     m_sandbox = std::make_unique<UserSandbox>();
-    g_previousHandler = qInstallMessageHandler(keepMessage);
+    m_messages = std::make_unique<LogCapture>(); // every message, to look for what must never be there
 
     httplib::Server &s = m_server.server();
     // A session's worth of state: a lasting cookie, a cacheable page, stored data.
@@ -214,7 +196,7 @@ console.warn('page secret warn'); console.error('page secret error');
 
 void TestBrowserEngine::cleanupTestCase()
 {
-    qInstallMessageHandler(g_previousHandler);
+    m_messages.reset();
 }
 
 void TestBrowserEngine::init()
@@ -419,7 +401,7 @@ void TestBrowserEngine::untrustedCertificateRefused()
     QVERIFY(m_log->all.contains(QStringLiteral("finished failed")));
     QCOMPARE(server.requests.load(), 0);
     QCOMPARE(m_view->documentUrl(), QStringLiteral("chrome-error://chromewebdata/"));
-    const QStringList logged = messagesContaining(QStringLiteral("certificate refused"));
+    const QStringList logged = m_messages->containing(QStringLiteral("certificate refused"));
     QCOMPARE(logged.size(), 1);
     // Without the query, which may hold the member's account.
     QVERIFY2(logged.first().contains(server.origin() + QStringLiteral("/secret")), qPrintable(logged.first()));
@@ -431,7 +413,7 @@ void TestBrowserEngine::pageConsoleGoesNowhere()
 {
     open(m_server.origin() + QStringLiteral("/console"));
     // The page wrote before it completed; its messages would have come by now.
-    QCOMPARE(messagesContaining(QStringLiteral("page secret")), QStringList());
+    QCOMPARE(m_messages->containing(QStringLiteral("page secret")), QStringList());
 }
 
 void TestBrowserEngine::remoteDebugging_data()

@@ -1,4 +1,5 @@
 #include "BrowserView.h"
+#include "LogCapture.h"
 #include "LoopbackServer.h"
 #include "PopupWindow.h"
 #include "SkinFrame.h"
@@ -15,25 +16,6 @@
 #include <memory>
 
 namespace {
-
-QMutex g_messagesMutex;
-QStringList g_messages;
-QtMessageHandler g_previousHandler = nullptr;
-
-void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&g_messagesMutex);
-        g_messages << message;
-    }
-    g_previousHandler(type, context, message);
-}
-
-qsizetype messagesContaining(const QString &text)
-{
-    QMutexLocker lock(&g_messagesMutex);
-    return g_messages.filter(text).size();
-}
 
 void page(httplib::Response &res, const std::string &title, const std::string &body)
 {
@@ -82,13 +64,14 @@ private:
     QMutex m_mutex;
     QList<std::pair<std::string, QString>> m_requests; // path and Cookie header
     std::unique_ptr<QWidget> m_owner;
+    std::unique_ptr<LogCapture> m_log;
     BrowserView *m_view = nullptr;
     QList<QPointer<PopupWindow>> m_seen;
 };
 
 void TestPopups::initTestCase()
 {
-    g_previousHandler = qInstallMessageHandler(keepMessage);
+    m_log = std::make_unique<LogCapture>();
     httplib::Server &s = m_server.server();
     s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
         QMutexLocker lock(&m_mutex);
@@ -113,7 +96,7 @@ void TestPopups::initTestCase()
 
 void TestPopups::cleanupTestCase()
 {
-    qInstallMessageHandler(g_previousHandler);
+    m_log.reset();
 }
 
 void TestPopups::init()
@@ -306,11 +289,11 @@ void TestPopups::popupOpensItsOwn()
 void TestPopups::loopIsHeld()
 {
     open(QStringLiteral("/opener"));
-    const qsizetype refusedBefore = messagesContaining(QStringLiteral("popup window refused"));
+    const qsizetype refusedBefore = m_log->containing(QStringLiteral("popup window refused")).size();
     evaluateInPage(
         m_view->page(),
         QStringLiteral("setTimeout(() => { for (let i = 0; i < 30; ++i) window.open('/card?via=loop' + i); })"));
-    QTRY_COMPARE_WITH_TIMEOUT(messagesContaining(QStringLiteral("popup window refused")) - refusedBefore,
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->containing(QStringLiteral("popup window refused")).size() - refusedBefore,
                               30 - PopupWindow::MaxOpen, 20000);
     QCOMPARE(PopupWindow::openCount(), PopupWindow::MaxOpen);
     QCOMPARE(popups().size(), PopupWindow::MaxOpen);

@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 #include "InputGuard.h"
+#include "LogCapture.h"
 #include "LoopbackServer.h"
 
 #include <QApplication>
@@ -18,27 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Every message the program logs while one is in scope.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        s_lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + message;
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
 
 std::string logLines(int count)
 {
