@@ -51,6 +51,7 @@ private:
     void open(const QString &url);
     void startSlowLoad();
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    QVariant pageValue(const QString &script);
     QStringList keysSeenByPage();
     QString documentsFolder() const { return m_sandbox->path() + QStringLiteral("/文書"); }
     const TfrmPelorin::Components &ui() const { return m_main->components(); }
@@ -111,6 +112,9 @@ void TestWindowKeys::open(const QString &url)
     ui().web->Navigate(url);
     QTRY_COMPARE_WITH_TIMEOUT(m_main->lastCompletedUrl(), url, 20000);
     QTRY_VERIFY(ui().web->focusProxy() && ui().web->focusProxy()->hasFocus());
+    // The page itself holds the focus only once its renderer has heard so; keys sent
+    // before that may never reach it on a busy machine.
+    QTRY_VERIFY_WITH_TIMEOUT(pageValue(QStringLiteral("document.hasFocus()")).toBool(), 20000);
 }
 
 // Opens the page that keys listen to, then asks for the slow one: it is loading when
@@ -129,16 +133,22 @@ void TestWindowKeys::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(target ? target : m_main.get(), key, modifiers);
 }
 
-QStringList TestWindowKeys::keysSeenByPage()
+// What a script evaluates to on the page (invalid when the page does not answer in 10 s).
+QVariant TestWindowKeys::pageValue(const QString &script)
 {
     QVariant result;
     bool done = false;
-    ui().web->page()->runJavaScript(QStringLiteral("window.keys || []"), [&](const QVariant &value) {
+    ui().web->page()->runJavaScript(script, [&](const QVariant &value) {
         result = value;
         done = true;
     });
     [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return done; }, 10000);
-    return result.toStringList();
+    return result;
+}
+
+QStringList TestWindowKeys::keysSeenByPage()
+{
+    return pageValue(QStringLiteral("window.keys || []")).toStringList();
 }
 
 void TestWindowKeys::reloadKeys_data()
