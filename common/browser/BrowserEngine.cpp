@@ -3,6 +3,7 @@
 #include "Logging.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 
 #include <cstring>
@@ -11,6 +12,13 @@ namespace {
 
 const char RemoteDebuggingVariable[] = "QTWEBENGINE_REMOTE_DEBUGGING";
 const char ChromiumFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+// The main window stays open through a member's day, page after page of the service in
+// one renderer. Left to itself the script engine lets its heap grow with every page and
+// keeps it (tens of MiB over a few hundred pages); asked to favour size, it collects
+// sooner and the renderer's memory stays level. The service's pages run little script,
+// so nothing the member sees gets slower.
+const char ScriptEngineFlagsPrefix[] = "--js-flags=";
+const char ScriptEngineFlags[] = "--js-flags=--optimize-for-size";
 
 BrowserEngine::RemoteDebugging g_answer = BrowserEngine::builtRemoteDebugging();
 
@@ -33,8 +41,33 @@ RemoteDebugging builtRemoteDebugging()
 #endif
 }
 
+QByteArray engineFlags(const QByteArray &given)
+{
+    // A flag of the developer's own for the script engine stands as given.
+    const QList<QByteArray> flags = given.split(' ');
+    for (const QByteArray &flag : flags) {
+        if (flag.startsWith(ScriptEngineFlagsPrefix))
+            return given;
+    }
+    return given.isEmpty() ? QByteArray(ScriptEngineFlags) : given + ' ' + ScriptEngineFlags;
+}
+
 void prepareEnvironment()
 {
+    // Once the application object exists (the profile calls this just before the engine
+    // starts): the engine reads its flags from the variable when it is set, and from the
+    // arguments after --webEngineArgs only when it is not. Those arguments move into the
+    // variable, so that setting it drops none of them.
+    if (QCoreApplication::instance()) {
+        QByteArray given = qgetenv(ChromiumFlagsVariable);
+        if (!qEnvironmentVariableIsSet(ChromiumFlagsVariable)) {
+            const QStringList arguments = QCoreApplication::arguments();
+            const qsizetype marker = arguments.indexOf(QLatin1String("--webEngineArgs"));
+            if (marker >= 0)
+                given = arguments.mid(marker + 1).join(QLatin1Char(' ')).toLocal8Bit();
+        }
+        qputenv(ChromiumFlagsVariable, engineFlags(given));
+    }
     if (g_answer == RemoteDebugging::Allowed)
         return;
     if (qEnvironmentVariableIsSet(RemoteDebuggingVariable)) {

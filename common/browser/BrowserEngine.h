@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 // What the program settles with the web engine before the engine starts.
 //
 // The engine opens a remote debugging port to anyone on the machine when it is asked to
@@ -24,9 +26,14 @@ RemoteDebugging builtRemoteDebugging();
 // `debugging` allows them. What was removed is logged.
 void prepare(int &argc, char **argv, RemoteDebugging debugging = builtRemoteDebugging());
 
+// The engine's flags (QTWEBENGINE_CHROMIUM_FLAGS) as the program runs the engine: those
+// given, and the script engine asked to keep its heap small unless they say otherwise.
+QByteArray engineFlags(const QByteArray &given);
+
 // The same for the environment alone, with the answer given to prepare (the build's when
 // it was not called). The browser's profile calls it before the engine starts, so a
-// program that did not call prepare still keeps the port closed.
+// program that did not call prepare still keeps the port closed. Once the application
+// object exists it also sets the engine's flags as engineFlags() gives them.
 void prepareEnvironment();
 
 } // namespace BrowserEngine

@@ -1,4 +1,6 @@
+#include "BrowserEngine.h"
 #include "BrowserEventLog.h"
+#include "BrowserProfile.h"
 #include "BrowserView.h"
 #include "LogCapture.h"
 #include "LoopbackServer.h"
@@ -130,6 +132,9 @@ private slots:
     void pageConsoleGoesNowhere();
     void remoteDebugging_data();
     void remoteDebugging();
+    void engineFlags_data();
+    void engineFlags();
+    void engineStartsWithASmallScriptHeap();
 
 private:
     void open(const QString &url);
@@ -458,6 +463,39 @@ void TestBrowserEngine::remoteDebugging()
     QVERIFY(probe.waitForFinished(60000));
     QCOMPARE(probe.exitCode(), 0);
     QCOMPARE(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), expected);
+}
+
+void TestBrowserEngine::engineFlags_data()
+{
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray small("--js-flags=--optimize-for-size");
+    QTest::newRow("none") << QByteArray() << small;
+    QTest::newRow("the developer's, kept before") << QByteArray("--disable-gpu") << "--disable-gpu " + small;
+    QTest::newRow("already set: not twice") << small << small;
+    QTest::newRow("the developer's script flags stand")
+        << QByteArray("--disable-gpu --js-flags=--expose-gc") << QByteArray("--disable-gpu --js-flags=--expose-gc");
+}
+
+// The script engine is asked to keep its heap small, once, and a developer's own script
+// flags win.
+void TestBrowserEngine::engineFlags()
+{
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(BrowserEngine::engineFlags(given), expected);
+    QCOMPARE(BrowserEngine::engineFlags(expected), expected);
+}
+
+// The engine is started with the small script heap, beside the flags the environment
+// gave (this test's fake media devices). The arguments after --webEngineArgs still reach
+// it: the remote debugging rows above start a program with them.
+void TestBrowserEngine::engineStartsWithASmallScriptHeap()
+{
+    QVERIFY(BrowserProfile::shared());
+    const QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    QVERIFY(flags.contains("--js-flags=--optimize-for-size"));
+    QVERIFY(flags.contains("--use-fake-device-for-media-stream"));
 }
 
 QTEST_MAIN(TestBrowserEngine)
