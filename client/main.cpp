@@ -37,14 +37,16 @@ int main(int argc, char *argv[])
     // forward once it shows.
     instance.holdRequests();
 
-    // The web engine starts now, and the window's first pictures are drawn meanwhile.
-    const std::shared_ptr<BrowserProfile> browserProfile = TfrmPelorin::prepareStart();
     QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every request
+    // The log-in goes out, the web engine starts while it is answered, and the window's
+    // first pictures are drawn meanwhile.
+    TfrmPelorin::StartUp startUp = TfrmPelorin::prepareStart();
     QFile skin(QStringLiteral(":/assets/skin.qss"));
     if (skin.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(skin.readAll()));
 
     TfrmPelorin window;
+    window.setStartedLogIn(std::move(startUp.logIn));
     QObject::connect(&instance, &SingleInstance::comeForwardRequested, &window, &TfrmPelorin::bringForward);
     window.setCloseAsked([&orderlyClose] { return orderlyClose.isRequested(); });
     if (!window.FormCreate())

@@ -99,10 +99,16 @@ QLabel *statusPanel(QWidget *parent, const char *objectName, int width, const QS
 
 } // namespace
 
-std::shared_ptr<BrowserProfile> TfrmPelorin::prepareStart()
+TfrmPelorin::StartUp TfrmPelorin::prepareStart()
 {
     SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());
-    return BrowserProfile::shared();
+    StartUp startUp;
+    const MemberSettings member
+        = ClientSettings::load(SettingsStore(QString::fromLatin1(SettingsNames::ClientSection))).member;
+    if (member.hasAccount())
+        startUp.logIn = std::make_unique<AccountProtocol::StartedLogIn>(member.userName, member.pass);
+    startUp.profile = BrowserProfile::shared();
+    return startUp;
 }
 
 TfrmPelorin::TfrmPelorin(QWidget *parent)
@@ -446,7 +452,8 @@ void TfrmPelorin::Authenticate(const QString &address, const QString &password)
 {
     AccountProtocol::AuthState state {FAuthenticated, FPoint, {}};
     const AccountProtocol::Failure failure = AccountProtocol::authenticate(
-        httpClient, address, password, state, AccountProtocol::AuthReader::AccountAndPoints);
+        httpClient, address, password, state, AccountProtocol::AuthReader::AccountAndPoints, m_startedLogIn.get());
+    m_startedLogIn.reset(); // only the start-up's log-in was sent ahead
     FAuthenticated = state.authenticated;
     FPoint = state.point;
     if (failure.isFailure())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountProtocol.h"
 #include "ClientSettings.h"
 #include "HttpClient.h"
 #include "ServiceUrls.h"
@@ -33,11 +34,21 @@ class TfrmPelorin : public QWidget
 public:
     static constexpr QSize DesignClientSize {910, 722};
 
-    // Starts, before the window is made, what takes longest to get ready: the web engine
-    // with the browser's profile on this thread, and meanwhile the pictures the window
-    // and the splash show first, drawn on a worker thread. The profile is held until the
-    // window has gone.
-    static std::shared_ptr<BrowserProfile> prepareStart();
+    // What the start-up begins before the window is made.
+    struct StartUp
+    {
+        std::shared_ptr<BrowserProfile> profile; // held until the window has gone
+        std::unique_ptr<AccountProtocol::StartedLogIn> logIn; // the stored member's, if any
+    };
+    // Starts, before the window is made, what takes longest to get ready: the stored
+    // member's log-in is sent, the web engine starts with the browser's profile on this
+    // thread while the account server answers, and the pictures the window and the
+    // splash show first are drawn meanwhile on a worker thread. The site itself hears
+    // nothing until the window has the answer and it is yes.
+    static StartUp prepareStart();
+    // The log-in prepareStart() sent: the start-up's log-in waits for its answer instead
+    // of sending another, when it is for the same member.
+    void setStartedLogIn(std::unique_ptr<AccountProtocol::StartedLogIn> logIn) { m_startedLogIn = std::move(logIn); }
 
     explicit TfrmPelorin(QWidget *parent = nullptr);
     ~TfrmPelorin() override;
@@ -155,6 +166,7 @@ private:
     QString FXmlElement; // the element the account reply is at, while it is read
     QString LastCompletedUrl;
     std::function<bool()> m_closeAsked;
+    std::unique_ptr<AccountProtocol::StartedLogIn> m_startedLogIn;
     // Pictures the banner and toolbar take once the web engine has started.
     struct PictureLabel
     {

@@ -9,6 +9,8 @@
 #include "ServiceUrls.h"
 #include "XmlReader.h"
 
+#include <utility>
+
 namespace AccountProtocol {
 
 namespace {
@@ -23,6 +25,11 @@ QString accountUrl(const char *script)
 QString replyText(const QByteArray &body)
 {
     return Cp932::toUnicode(Cp932::fromUnicode(QString::fromUtf8(body)));
+}
+
+QStringList logInLines(const QString &address, const QString &password)
+{
+    return {QStringLiteral("m=") + address, QStringLiteral("p=") + password};
 }
 
 QString postForText(HttpClient &http, const char *script, const QStringList &lines)
@@ -52,13 +59,31 @@ void authReplyText(AuthState &state, const QString &text, AuthReader reader)
     }
 }
 
+StartedLogIn::StartedLogIn(const QString &address, const QString &password)
+    : m_http(std::make_unique<HttpClient>())
+    , m_transfer(m_http->startPost(accountUrl("auth"), logInLines(address, password)))
+    , m_address(address)
+    , m_password(password)
+{
+}
+
+StartedLogIn::~StartedLogIn() = default; // the client deletes an untaken request
+
+HttpTransfer *StartedLogIn::take(const QString &address, const QString &password)
+{
+    if (!m_transfer || address != m_address || password != m_password)
+        return nullptr;
+    return std::exchange(m_transfer, nullptr);
+}
+
 Failure authenticate(HttpClient &http, const QString &address, const QString &password, AuthState &state,
-                     AuthReader reader)
+                     AuthReader reader, StartedLogIn *started)
 {
     state.xmlElement.clear();
     QByteArray reply;
     try {
-        reply = http.post(accountUrl("auth"), {QStringLiteral("m=") + address, QStringLiteral("p=") + password}).body;
+        HttpTransfer *sent = started ? started->take(address, password) : nullptr;
+        reply = sent ? http.finish(sent).body : http.post(accountUrl("auth"), logInLines(address, password)).body;
     } catch (const HttpError &error) {
         qCWarning(lcAccount) << "log-in request failed:" << error.statusCode() << error.detail();
         if (error.statusCode() == QLatin1String("404"))

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class HttpClient;
+class HttpTransfer;
 
 // The four requests to the account server, the replies they understand and the
 // message each outcome shows. The forms only wire these to their fields and dialogs.
@@ -45,10 +48,32 @@ enum class AuthReader
 void authReplyStartElement(AuthState &state, const QString &name);
 void authReplyText(AuthState &state, const QString &text, AuthReader reader);
 
+// A log-in sent ahead of the moment its answer is read: the client's start-up sends the
+// stored member's before the web engine starts, so that the account server answers while
+// the engine gets ready. Deleting it drops an answer nobody read.
+class StartedLogIn
+{
+public:
+    StartedLogIn(const QString &address, const QString &password);
+    ~StartedLogIn();
+    StartedLogIn(const StartedLogIn &) = delete;
+    StartedLogIn &operator=(const StartedLogIn &) = delete;
+
+    // The request, handed over once: null when it was taken or is for another member.
+    HttpTransfer *take(const QString &address, const QString &password);
+
+private:
+    std::unique_ptr<HttpClient> m_http;
+    HttpTransfer *m_transfer;
+    QString m_address;
+    QString m_password;
+};
+
 // Posts "m=" + address and "p=" + password, unencoded, and walks the XML reply into
-// state. Returns what to tell the member, if anything.
+// state. Returns what to tell the member, if anything. A log-in started for the same
+// member is waited for instead of posting again.
 Failure authenticate(HttpClient &http, const QString &address, const QString &password, AuthState &state,
-                     AuthReader reader);
+                     AuthReader reader, StartedLogIn *started = nullptr);
 
 // Sign-up and reminder: the reply text, or on failure the status code, a space and
 // whatever body came ("503 ", or " " without a response). They show nothing themselves.

@@ -388,14 +388,31 @@ void HttpClient::setTimeoutsForTesting(std::chrono::milliseconds connect, std::c
     g_totalTimeout = total;
 }
 
+QNetworkRequest HttpClient::formPost(const QString &url)
+{
+    QNetworkRequest request {QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    return request;
+}
+
 HttpResponse HttpClient::post(const QString &url, const QStringList &lines)
 {
     refuseIfBusy("POST", url);
-    QNetworkRequest request {QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     // The lines are already in the form the server expects; they go out as the
     // code page's bytes, with no encoding of their own.
-    return wait(start(request, QByteArrayLiteral("POST"), Cp932::fromUnicode(lines.join(QLatin1Char('&'))), 0));
+    return wait(start(formPost(url), QByteArrayLiteral("POST"), Cp932::fromUnicode(lines.join(QLatin1Char('&'))), 0));
+}
+
+HttpTransfer *HttpClient::startPost(const QString &url, const QStringList &lines)
+{
+    return start(formPost(url), QByteArrayLiteral("POST"), Cp932::fromUnicode(lines.join(QLatin1Char('&'))), 0);
+}
+
+HttpResponse HttpClient::finish(HttpTransfer *transfer)
+{
+    std::unique_ptr<HttpTransfer> owned(transfer);
+    refuseIfBusy(transfer->m_verb.constData(), transfer->m_origin.toString());
+    return wait(owned.release());
 }
 
 HttpResponse HttpClient::get(const QString &url, const HttpHeaders &extraHeaders)

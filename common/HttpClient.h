@@ -151,6 +151,13 @@ public:
     // form body. Redirects are followed on the same origin (scheme, host and port) only:
     // a form's fields never go to another server.
     HttpResponse post(const QString &url, const QStringList &lines);
+    // The same post, sent without waiting: finish() waits for its reply later. The
+    // client's start-up sends its log-in so, before the web engine starts.
+    HttpTransfer *startPost(const QString &url, const QStringList &lines);
+    // Waits for a transfer this or another client started, as post() and get() wait
+    // (the wait guard, one wait at a time), and takes it over: the transfer is deleted
+    // when the reply is in. Throws what post() throws.
+    HttpResponse finish(HttpTransfer *transfer);
     // A plain GET; extraHeaders carry the notifier's validators. Redirects are followed,
     // never from https to http.
     HttpResponse get(const QString &url, const HttpHeaders &extraHeaders = {});
@@ -177,6 +184,7 @@ private:
     HttpTransfer *start(QNetworkRequest request, const QByteArray &verb, const QByteArray &body, qint64 tailBytes);
     static void refuseIfBusy(const char *verb, const QString &url);
     HttpResponse wait(HttpTransfer *transfer);
+    static QNetworkRequest formPost(const QString &url);
 
     QNetworkAccessManager *m_manager;
     WaitGuard m_waitGuard = nullptr;

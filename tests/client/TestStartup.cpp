@@ -174,8 +174,8 @@ void TestStartup::siteHearsNothingBeforeTheLogIn_data()
                              << QStringLiteral("about:blank") << false;
 }
 
-// The web engine starts before the log-in, yet the site hears nothing until the log-in is
-// accepted (a refused member's start asks it for nothing), and the member sees no trace
+// The log-in and the web engine start before the window, yet the site hears nothing until
+// the log-in is accepted (a refused member's start asks it for nothing), and the member sees no trace
 // of the start: the first page is the first history entry, the first page completed and
 // the only one.
 void TestStartup::siteHearsNothingBeforeTheLogIn()
@@ -188,8 +188,13 @@ void TestStartup::siteHearsNothingBeforeTheLogIn()
     m_fixture->answerAccount(200, reply.toStdString());
     m_fixture->holdAccountReplies(std::chrono::seconds(10));
 
-    const std::shared_ptr<BrowserProfile> profile = TfrmPelorin::prepareStart();
+    // The log-in goes out before the web engine starts, and the window waits for its
+    // answer instead of sending another.
+    TfrmPelorin::StartUp startUp = TfrmPelorin::prepareStart();
+    QVERIFY(startUp.logIn);
+    QTRY_COMPARE(m_fixture->accountRequests().size(), 1);
     TfrmPelorin form;
+    form.setStartedLogIn(std::move(startUp.logIn));
     BrowserView *web = form.components().web;
     // While the reply is held, note what the site has been asked, and let go.
     bool logInSeen = false;
@@ -215,6 +220,7 @@ void TestStartup::siteHearsNothingBeforeTheLogIn()
     QVERIFY(form.FormCreate());
     QVERIFY(logInSeen);
     QCOMPARE(sitePagesDuringLogIn, QStringList());
+    QCOMPARE(m_fixture->accountRequests(), QStringList {QStringLiteral("/_pelorin/auth.php?m=u@x.jp&p=pw")});
 
     const QString expected = firstPage.startsWith(QLatin1Char('/')) ? m_fixture->siteOrigin() + firstPage : firstPage;
     QTRY_COMPARE_WITH_TIMEOUT(form.lastCompletedUrl(), expected, 20000);

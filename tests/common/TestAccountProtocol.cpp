@@ -20,6 +20,8 @@ private slots:
     void initTestCase();
     void authenticate_data();
     void authenticate();
+    void startedLogIn_data();
+    void startedLogIn();
     void settingsDialogReadsOnlyTheAccount();
     void noServer();
     void bodiesSent_data();
@@ -34,6 +36,7 @@ private:
     void answer(int status, const QByteArray &body);
     QByteArray lastBody();
     QByteArray lastPath();
+    QList<QByteArray> bodies();
 
     LoopbackServer m_server;
     std::mutex m_mutex;
@@ -41,6 +44,7 @@ private:
     std::string m_body;
     std::string m_lastBody;
     std::string m_lastPath;
+    QList<QByteArray> m_bodies; // of every request, in the order they came
 };
 
 void TestAccountProtocol::initTestCase()
@@ -49,6 +53,7 @@ void TestAccountProtocol::initTestCase()
         std::lock_guard lock(m_mutex);
         m_lastBody = req.body;
         m_lastPath = req.path;
+        m_bodies << QByteArray::fromStdString(req.body);
         res.status = m_status;
         res.set_content(m_body, "text/plain; charset=UTF-8");
     });
@@ -75,6 +80,12 @@ QByteArray TestAccountProtocol::lastPath()
 {
     std::lock_guard lock(m_mutex);
     return QByteArray::fromStdString(m_lastPath);
+}
+
+QList<QByteArray> TestAccountProtocol::bodies()
+{
+    std::lock_guard lock(m_mutex);
+    return m_bodies;
 }
 
 void TestAccountProtocol::authenticate_data()
@@ -134,6 +145,54 @@ void TestAccountProtocol::authenticate()
     QCOMPARE(state.authenticated, authenticated);
     QCOMPARE(state.point, point);
     QCOMPARE(lastPath(), QByteArray("/_pelorin/auth.php"));
+}
+
+void TestAccountProtocol::startedLogIn_data()
+{
+    QTest::addColumn<QString>("startedFor");
+    QTest::addColumn<QString>("startedWith");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray member = "m=taro@example.jp&p=pw";
+    QTest::newRow("the same member: its answer is read")
+        << QStringLiteral("taro@example.jp") << QStringLiteral("pw") << 200 << QList<QByteArray> {member} << QString();
+    QTest::newRow("its failure is the log-in's")
+        << QStringLiteral("taro@example.jp") << QStringLiteral("pw") << 503 << QList<QByteArray> {member}
+        << Texts::networkProblem(QStringLiteral("503"));
+    QTest::newRow("another member: sent again") << QStringLiteral("jiro@example.jp") << QStringLiteral("pw") << 200
+                                                << QList<QByteArray> {"m=jiro@example.jp&p=pw", member} << QString();
+    QTest::newRow("another password: sent again") << QStringLiteral("taro@example.jp") << QStringLiteral("old") << 200
+                                                  << QList<QByteArray> {"m=taro@example.jp&p=old", member} << QString();
+}
+
+// The log-in the start-up sent ahead is the one whose answer counts, for the member it
+// was sent for only: for anyone else the log-in goes out again, and their answer counts.
+void TestAccountProtocol::startedLogIn()
+{
+    QFETCH(QString, startedFor);
+    QFETCH(QString, startedWith);
+    QFETCH(int, status);
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(QString, message);
+
+    {
+        std::lock_guard lock(m_mutex);
+        m_bodies.clear();
+    }
+    answer(status, "<r><isAuthenticated>true</isAuthenticated><point>120</point></r>");
+    AuthState state;
+    HttpClient http;
+    StartedLogIn started(startedFor, startedWith);
+    QTRY_COMPARE(bodies().size(), 1); // on its way before anything waits for it
+    QCOMPARE(Texts::accountFailure(AccountProtocol::authenticate(http, QStringLiteral("taro@example.jp"),
+                                                                 QStringLiteral("pw"), state,
+                                                                 AuthReader::AccountAndPoints, &started)),
+             message);
+    QCOMPARE(bodies(), sent);
+    QCOMPARE(state.authenticated, status == 200);
+    QCOMPARE(state.point, status == 200 ? 120 : 0);
 }
 
 void TestAccountProtocol::settingsDialogReadsOnlyTheAccount()
