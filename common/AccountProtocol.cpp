@@ -9,8 +9,6 @@
 #include "ServiceUrls.h"
 #include "XmlReader.h"
 
-#include <utility>
-
 namespace AccountProtocol {
 
 namespace {
@@ -60,20 +58,19 @@ void authReplyText(AuthState &state, const QString &text, AuthReader reader)
 }
 
 StartedLogIn::StartedLogIn(const QString &address, const QString &password)
-    : m_http(std::make_unique<HttpClient>())
-    , m_transfer(m_http->startPost(accountUrl("auth"), logInLines(address, password)))
+    : m_post(std::make_unique<BackgroundPost>(accountUrl("auth"), logInLines(address, password)))
     , m_address(address)
     , m_password(password)
 {
 }
 
-StartedLogIn::~StartedLogIn() = default; // the client deletes an untaken request
+StartedLogIn::~StartedLogIn() = default; // an untaken post is cut short
 
-HttpTransfer *StartedLogIn::take(const QString &address, const QString &password)
+std::unique_ptr<BackgroundPost> StartedLogIn::take(const QString &address, const QString &password)
 {
-    if (!m_transfer || address != m_address || password != m_password)
+    if (address != m_address || password != m_password)
         return nullptr;
-    return std::exchange(m_transfer, nullptr);
+    return std::move(m_post);
 }
 
 Failure authenticate(HttpClient &http, const QString &address, const QString &password, AuthState &state,
@@ -82,8 +79,8 @@ Failure authenticate(HttpClient &http, const QString &address, const QString &pa
     state.xmlElement.clear();
     QByteArray reply;
     try {
-        HttpTransfer *sent = started ? started->take(address, password) : nullptr;
-        reply = sent ? http.finish(sent).body : http.post(accountUrl("auth"), logInLines(address, password)).body;
+        const std::unique_ptr<BackgroundPost> sent = started ? started->take(address, password) : nullptr;
+        reply = sent ? http.finish(*sent).body : http.post(accountUrl("auth"), logInLines(address, password)).body;
     } catch (const HttpError &error) {
         qCWarning(lcAccount) << "log-in request failed:" << error.statusCode() << error.detail();
         if (error.statusCode() == QLatin1String("404"))

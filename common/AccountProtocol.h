@@ -5,7 +5,7 @@
 #include <memory>
 
 class HttpClient;
-class HttpTransfer;
+class BackgroundPost;
 
 // The four requests to the account server, the replies they understand and the
 // message each outcome shows. The forms only wire these to their fields and dialogs.
@@ -59,12 +59,11 @@ public:
     StartedLogIn(const StartedLogIn &) = delete;
     StartedLogIn &operator=(const StartedLogIn &) = delete;
 
-    // The request, handed over once: null when it was taken or is for another member.
-    HttpTransfer *take(const QString &address, const QString &password);
+    // The post, handed over once: null when it was taken or is for another member.
+    std::unique_ptr<BackgroundPost> take(const QString &address, const QString &password);
 
 private:
-    std::unique_ptr<HttpClient> m_http;
-    HttpTransfer *m_transfer;
+    std::unique_ptr<BackgroundPost> m_post;
     QString m_address;
     QString m_password;
 };

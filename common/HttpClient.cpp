@@ -10,6 +10,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -408,11 +409,53 @@ HttpTransfer *HttpClient::startPost(const QString &url, const QStringList &lines
     return start(formPost(url), QByteArrayLiteral("POST"), Cp932::fromUnicode(lines.join(QLatin1Char('&'))), 0);
 }
 
-HttpResponse HttpClient::finish(HttpTransfer *transfer)
+HttpResponse HttpClient::finish(BackgroundPost &post)
 {
-    std::unique_ptr<HttpTransfer> owned(transfer);
-    refuseIfBusy(transfer->m_verb.constData(), transfer->m_origin.toString());
-    return wait(owned.release());
+    refuseIfBusy("POST", post.m_url);
+    const InProgressFlag inProgress;
+    const std::shared_ptr<void> guard = m_waitGuard ? m_waitGuard() : nullptr;
+    QEventLoop loop;
+    connect(&post, &BackgroundPost::done, &loop, &QEventLoop::quit);
+    // Set before done() is sent: either it is set now, or the signal is still to come.
+    if (!post.m_done)
+        loop.exec();
+    if (!post.m_done)
+        throw HttpError(HttpError::Kind::Transport, {}, QStringLiteral("the wait ended before the reply"));
+    if (post.m_error)
+        throw *post.m_error;
+    return *post.m_response;
+}
+
+BackgroundPost::BackgroundPost(const QString &url, const QStringList &lines)
+    : m_url(url)
+{
+    m_thread = QThread::create([this, url, lines] {
+        // A pool of this thread's own: the program's pool belongs to the main thread.
+        HttpClient http(HttpClient::Pool::Own);
+        HttpTransfer *transfer = http.startPost(url, lines);
+        QEventLoop loop;
+        connect(transfer, &HttpTransfer::finished, &loop, &QEventLoop::quit);
+        // Ended early by the destructor (QThread::quit() ends this loop too).
+        if (!transfer->isFinished())
+            loop.exec();
+        if (!transfer->isFinished())
+            m_error = HttpError(HttpError::Kind::Transport, {}, QStringLiteral("the post was cut short"));
+        else if (transfer->failed())
+            m_error = transfer->error();
+        else
+            m_response = transfer->response();
+        m_done = true;
+        emit done();
+    });
+    m_thread->setObjectName(QStringLiteral("BackgroundPost"));
+    m_thread->start();
+}
+
+BackgroundPost::~BackgroundPost()
+{
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
 }
 
 HttpResponse HttpClient::get(const QString &url, const HttpHeaders &extraHeaders)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -16,6 +17,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 class QTimer;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -120,6 +122,30 @@ private:
     bool m_finished = false;
 };
 
+// A post made on a thread of its own, for a thread that is about to be busy without an
+// event loop for a while: Qt sends a request only as the event loop of the thread that
+// made it runs. The client's start-up sends its log-in so while the web engine starts.
+// HttpClient::finish() waits for the reply; deleting the post before cuts it short.
+class BackgroundPost : public QObject
+{
+    Q_OBJECT
+
+public:
+    BackgroundPost(const QString &url, const QStringList &lines);
+    ~BackgroundPost() override;
+
+signals:
+    void done(); // from the post's thread, once its outcome is set
+
+private:
+    friend class HttpClient;
+    QThread *m_thread;
+    std::atomic<bool> m_done = false;
+    std::optional<HttpResponse> m_response;
+    std::optional<HttpError> m_error;
+    QString m_url;
+};
+
 // The programs' way to the servers: transport only. Connections stay open between
 // requests; answers never come from a cache; no cookie is kept or sent; replies over
 // MaxReplySize, replies cut short and requests that take too long are failures. The
@@ -151,13 +177,11 @@ public:
     // form body. Redirects are followed on the same origin (scheme, host and port) only:
     // a form's fields never go to another server.
     HttpResponse post(const QString &url, const QStringList &lines);
-    // The same post, sent without waiting: finish() waits for its reply later. The
-    // client's start-up sends its log-in so, before the web engine starts.
+    // The same post, without waiting.
     HttpTransfer *startPost(const QString &url, const QStringList &lines);
-    // Waits for a transfer this or another client started, as post() and get() wait
-    // (the wait guard, one wait at a time), and takes it over: the transfer is deleted
-    // when the reply is in. Throws what post() throws.
-    HttpResponse finish(HttpTransfer *transfer);
+    // Waits for a post made on a thread of its own, as post() waits (the wait guard, one
+    // wait at a time), and returns or throws what post() would have.
+    HttpResponse finish(BackgroundPost &post);
     // A plain GET; extraHeaders carry the notifier's validators. Redirects are followed,
     // never from https to http.
     HttpResponse get(const QString &url, const HttpHeaders &extraHeaders = {});

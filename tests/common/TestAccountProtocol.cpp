@@ -4,9 +4,15 @@
 #include "Origins.h"
 #include "Texts.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 using namespace AccountProtocol;
 
@@ -22,6 +28,7 @@ private slots:
     void authenticate();
     void startedLogIn_data();
     void startedLogIn();
+    void startedLogInDroppedWhileUnanswered();
     void settingsDialogReadsOnlyTheAccount();
     void noServer();
     void bodiesSent_data();
@@ -185,7 +192,12 @@ void TestAccountProtocol::startedLogIn()
     AuthState state;
     HttpClient http;
     StartedLogIn started(startedFor, startedWith);
-    QTRY_COMPARE(bodies().size(), 1); // on its way before anything waits for it
+    // On its way at once: the server hears it while this thread does something else and
+    // runs no event loop, as the start-up's does while the web engine starts.
+    const QDeadlineTimer deadline(5000);
+    while (bodies().isEmpty() && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QCOMPARE(bodies().size(), 1);
     QCOMPARE(Texts::accountFailure(AccountProtocol::authenticate(http, QStringLiteral("taro@example.jp"),
                                                                  QStringLiteral("pw"), state,
                                                                  AuthReader::AccountAndPoints, &started)),
@@ -193,6 +205,26 @@ void TestAccountProtocol::startedLogIn()
     QCOMPARE(bodies(), sent);
     QCOMPARE(state.authenticated, status == 200);
     QCOMPARE(state.point, status == 200 ? 120 : 0);
+}
+
+// A start-up that ends before the account server answers (a close asked meanwhile) does
+// not wait for the answer: the post is cut short at once.
+void TestAccountProtocol::startedLogInDroppedWhileUnanswered()
+{
+    QTcpServer silent; // takes connections and never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    Origins origins = Origins::get();
+    const Origins saved = origins;
+    origins.account = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    Origins::setForTesting(origins);
+    auto restore = qScopeGuard([&] { Origins::setForTesting(saved); });
+
+    auto started = std::make_unique<StartedLogIn>(QStringLiteral("taro@example.jp"), QStringLiteral("pw"));
+    QVERIFY(silent.waitForNewConnection(5000));
+    QElapsedTimer dropping;
+    dropping.start();
+    started.reset();
+    QCOMPARE_LT(dropping.elapsed(), 2000);
 }
 
 void TestAccountProtocol::settingsDialogReadsOnlyTheAccount()
