@@ -3,7 +3,7 @@
 #include "Texts.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"
-#include "platform/SingleInstance.h"
+#include "platform/InstanceLock.h"
 #include "uniPelorinNews.h"
 
 #include <QApplication>
@@ -25,9 +25,9 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One notifier per user: a second start ends at once, silently, and asks nothing of
-    // the first.
-    SingleInstance instance(QStringLiteral("PelorinNewsMutex"));
-    if (!instance.tryToBeFirst())
+    // the first (so only the lock, no socket).
+    InstanceLock instance(QStringLiteral("PelorinNewsMutex"));
+    if (!instance.tryLock())
         return 0;
 
     QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every poll

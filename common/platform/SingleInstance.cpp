@@ -1,7 +1,6 @@
 #include "SingleInstance.h"
 
 #include "Logging.h"
-#include "Platform.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -16,14 +15,13 @@ constexpr char ComeForward[] = "come-forward\n";
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent)
-    , m_name(name)
+    , m_lock(name)
 {
-    // Fixed names, so a later copy finds them: safe only in a folder no one else can
-    // plant anything in, as the named mutex lives in the user's own namespace.
-    const QString folder = Platform::privateRuntimeFolder();
+    // A fixed name beside the lock, so a later copy finds it: safe only in the lock's
+    // private folder.
+    const QString &folder = m_lock.folder();
     if (folder.isEmpty())
         return;
-    m_lockPath = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
 #ifdef Q_OS_WIN
     m_socketPath = name; // a named pipe in the session's own namespace
 #else
@@ -39,18 +37,10 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::tryToBeFirst()
 {
-    if (m_lockPath.isEmpty()) {
-        qCWarning(lcPlatform) << "No private folder for the lock of" << m_name
-                              << "- this copy runs without the one-copy rule";
-        return true;
-    }
-    m_lock = std::make_unique<QLockFile>(m_lockPath);
-    // A lock whose owner has died is stale at once; QLockFile checks the process.
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
+    if (!m_lock.tryLock())
         return false;
-    }
+    if (m_socketPath.isEmpty())
+        return true; // no private folder: the lock has said so in the log
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(m_socketPath); // left behind by a copy that crashed
@@ -61,7 +51,7 @@ bool SingleInstance::tryToBeFirst()
         }
     });
     if (!m_server->listen(m_socketPath))
-        qCWarning(lcPlatform) << "The first copy of" << m_name << "cannot listen on" << m_socketPath << "-"
+        qCWarning(lcPlatform) << "The first copy of" << m_lock.name() << "cannot listen on" << m_socketPath << "-"
                               << m_server->errorString() << "- a later copy cannot bring it forward";
     return true;
 }
@@ -84,7 +74,7 @@ void SingleInstance::answer(QLocalSocket *socket)
     socket->flush();
     if (m_holding) {
         m_held = true;
-        qCDebug(lcPlatform) << "A later copy asked" << m_name << "to come forward; held until it can";
+        qCDebug(lcPlatform) << "A later copy asked" << m_lock.name() << "to come forward; held until it can";
         return;
     }
     comeForward();

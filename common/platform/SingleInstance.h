@@ -1,19 +1,18 @@
 #pragma once
 
+#include "InstanceLock.h"
+
 #include <QByteArray>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
 
-// One running copy per user. The first copy holds a lock named after the program and
-// listens on a local socket of the same name, both in a folder that is this user's
-// alone; a later copy finds the lock taken and asks the first, through the socket, to
-// come forward. Nothing else passes.
+// One running copy per user that a later start can bring forward. The first copy holds
+// the lock named after the program (InstanceLock) and listens on a local socket of the
+// same name beside it, in a folder that is this user's alone; a later copy finds the lock
+// taken and asks the first, through the socket, to come forward. Nothing else passes.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -47,10 +46,8 @@ private:
     static bool isActivationToken(const QByteArray &token);
     void answer(QLocalSocket *socket);
 
-    QString m_name;
-    QString m_lockPath;
+    InstanceLock m_lock;
     QString m_socketPath;
-    std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
     bool m_holding = false;
     bool m_held = false;

@@ -1,3 +1,4 @@
+#include "platform/InstanceLock.h"
 #include "platform/SingleInstance.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +52,9 @@ private slots:
     void requestsWaitUntilReleased();
     void activationTokenPassedOn_data();
     void activationTokenPassedOn();
+    void lockAlone();
+    void lockOfADeadCopyIsTakenOver_data();
+    void lockOfADeadCopyIsTakenOver();
 
 private:
     QString sharedTmp() const { return m_root->path() + QStringLiteral("/tmp"); }
@@ -57,6 +62,10 @@ private:
     QString ownFolder() const { return sharedTmp() + QStringLiteral("/pelorin-") + QString::number(::geteuid()); }
     // A later start of the program, as a process: "first", "answered" or "unanswered".
     QString laterStart(const QByteArray &activationToken = {});
+    // A later start that tries the lock alone: "first" or "taken".
+    QString laterLock();
+    // A private runtime folder ($XDG_RUNTIME_DIR) for the lock.
+    bool usePrivateRuntime();
 
     QString m_systemTmp;
     std::unique_ptr<QTemporaryDir> m_root;
@@ -93,6 +102,21 @@ QString TestSingleInstance::laterStart(const QByteArray &activationToken)
     if (!finished.wait(15000))
         return QStringLiteral("(did not end)");
     return QString::fromUtf8(later.readAllStandardOutput()).trimmed();
+}
+
+QString TestSingleInstance::laterLock()
+{
+    QProcess later;
+    later.start(QStringLiteral(INSTANCE_PROBE), {LockName, QStringLiteral("lock")});
+    if (!later.waitForFinished(15000))
+        return QStringLiteral("(did not end)");
+    return QString::fromUtf8(later.readAllStandardOutput()).trimmed();
+}
+
+bool TestSingleInstance::usePrivateRuntime()
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
+    return QDir().mkpath(runtime()) && ::chmod(QFile::encodeName(runtime()).constData(), 0700) == 0;
 }
 
 void TestSingleInstance::activationTokenPassedOn_data()
@@ -273,6 +297,52 @@ void TestSingleInstance::requestsWaitUntilReleased()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(laterStart(), QStringLiteral("answered"));
     QCOMPARE(asked.size(), 2);
+}
+
+// The notifier's rule: the lock alone, in the same private folder as the full rule's, under
+// the same name, with no socket beside it; a later copy only learns that it is not first.
+void TestSingleInstance::lockAlone()
+{
+    QVERIFY(usePrivateRuntime());
+    {
+        InstanceLock first(LockName);
+        QVERIFY(first.tryLock());
+        QCOMPARE(first.folder(), runtime());
+        QCOMPARE(QDir(runtime()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList {LockName + QStringLiteral(".lock")});
+        QCOMPARE(laterLock(), QStringLiteral("taken"));
+        // The full rule of a program of the same name sees the lock taken as well.
+        QCOMPARE(laterStart(), QStringLiteral("unanswered"));
+    }
+    QCOMPARE(laterLock(), QStringLiteral("first"));
+}
+
+void TestSingleInstance::lockOfADeadCopyIsTakenOver_data()
+{
+    QTest::addColumn<bool>("alone"); // the lock alone, else the full rule takes it over
+    QTest::newRow("the lock alone") << true;
+    QTest::newRow("the full rule") << false;
+}
+
+// A copy that was killed (or crashed) leaves its lock file behind: the next start finds
+// its owner gone and takes the lock over instead of refusing to run for good.
+void TestSingleInstance::lockOfADeadCopyIsTakenOver()
+{
+    QFETCH(bool, alone);
+    QVERIFY(usePrivateRuntime());
+    QProcess holder;
+    holder.start(QStringLiteral(INSTANCE_PROBE), {LockName, QStringLiteral("hold")});
+    QVERIFY(holder.waitForReadyRead(15000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("first"));
+    QCOMPARE(laterLock(), QStringLiteral("taken"));
+    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+    QVERIFY(holder.waitForFinished(15000));
+    QVERIFY(QFileInfo::exists(runtime() + QLatin1Char('/') + LockName + QStringLiteral(".lock")));
+
+    InstanceLock nextAlone(LockName);
+    SingleInstance next(LockName);
+    QVERIFY(alone ? nextAlone.tryLock() : next.tryToBeFirst());
+    QCOMPARE(laterLock(), QStringLiteral("taken")); // and holds it now
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
