@@ -1,7 +1,7 @@
 # Installation and the Debian package.
 #
-# The notifier starts the client from its own folder, so the two programs always sit side
-# by side: on Linux in a private program folder (${CMAKE_INSTALL_LIBDIR}/pelorin by
+# The notifier starts the client and its poll helper from its own folder, so the programs
+# always sit side by side: on Linux in a private program folder (${CMAKE_INSTALL_LIBDIR}/pelorin by
 # default), with commands on the PATH that are symbolic links into it. A link does not move
 # the notifier's folder: Qt reads the program's own path from /proc/self/exe, which names
 # the real file, so the notifier still finds the client next to it.
@@ -10,7 +10,7 @@ include(GNUInstallDirs)
 
 if(NOT UNIX OR APPLE)
     # Elsewhere the two programs simply share the program folder.
-    install(TARGETS Pelorin PelorinNews RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS Pelorin PelorinNews pelorin-news-poll RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     return()
 endif()
 
@@ -19,9 +19,10 @@ set(PELORIN_INSTALL_PROGRAMDIR "${CMAKE_INSTALL_LIBDIR}/pelorin"
 set(PELORIN_CLIENT_COMMAND pelorin)
 set(PELORIN_NEWS_COMMAND pelorin-news)
 
-install(TARGETS Pelorin PelorinNews RUNTIME DESTINATION ${PELORIN_INSTALL_PROGRAMDIR})
+# The poll helper has no command of its own: only the notifier starts it.
+install(TARGETS Pelorin PelorinNews pelorin-news-poll RUNTIME DESTINATION ${PELORIN_INSTALL_PROGRAMDIR})
 # They link only the system's libraries: no search path of their own once installed.
-set_target_properties(Pelorin PelorinNews PROPERTIES INSTALL_RPATH "")
+set_target_properties(Pelorin PelorinNews pelorin-news-poll PROPERTIES INSTALL_RPATH "")
 
 # The commands. Relative links keep working wherever the prefix is put (staging folder,
 # package, --prefix at install time).

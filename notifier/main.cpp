@@ -1,13 +1,12 @@
 #include "MessageDialog.h"
 #include "Pictures.h"
 #include "Texts.h"
+#include "platform/InstanceLock.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"
-#include "platform/InstanceLock.h"
 #include "uniPelorinNews.h"
 
 #include <QApplication>
-#include <QNetworkProxyFactory>
 
 int main(int argc, char *argv[])
 {
@@ -30,7 +29,6 @@ int main(int argc, char *argv[])
     if (!instance.tryLock())
         return 0;
 
-    QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every poll
     TfrmPelorinNews form;
     QObject::connect(&form, &TfrmPelorinNews::formClosed, &app, &QApplication::quit, Qt::QueuedConnection);
     if (!form.FormCreate())

@@ -1,12 +1,12 @@
 #include "uniPelorinNews.h"
 
 #include "AlertWindow.h"
-#include "Cp932.h"
-#include "HttpClient.h"
 #include "Logging.h"
 #include "MessageDialog.h"
 #include "Origins.h"
 #include "Pictures.h"
+#include "PollExchange.h"
+#include "PollProcess.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "Texts.h"
@@ -21,8 +21,6 @@
 #include <QMenu>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 const QString AppTitle = Texts::newsTitle();
@@ -32,6 +30,7 @@ constexpr int DateLength = 10; // "2011/07/22"
 
 std::chrono::milliseconds g_firstPollInterval {TfrmPelorinNews::FirstPollInterval};
 std::chrono::milliseconds g_pollInterval {TfrmPelorinNews::PollInterval};
+std::chrono::milliseconds g_pollDeadline {TfrmPelorinNews::PollDeadline};
 
 // Message font of the alert: Tahoma at 12 pixels where it is installed, otherwise the
 // nearest sans-serif face (the Japanese text falls back to a face that has it).
@@ -111,6 +110,11 @@ void TfrmPelorinNews::setPollIntervalsForTesting(std::chrono::milliseconds first
     g_pollInterval = next;
 }
 
+void TfrmPelorinNews::setPollDeadlineForTesting(std::chrono::milliseconds deadline)
+{
+    g_pollDeadline = deadline;
+}
+
 bool TfrmPelorinNews::FormCreate()
 {
     // Without a notification area the notifier has nowhere to live.
@@ -122,6 +126,7 @@ bool TfrmPelorinNews::FormCreate()
 
     resize(0, 0); // the form itself is never shown
     FAppPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    pollProgram = FAppPath + Platform::executableName(QStringLiteral("pelorin-news-poll"));
     {
         const SettingsStore store(QString::fromLatin1(SettingsNames::NewsSection));
         popAutoClose->setChecked(store.readBool(SettingsNames::AutoClose, true));
@@ -170,7 +175,7 @@ void TfrmPelorinNews::Timer1Timer()
 {
     // A tick that comes while the previous poll still waits for its reply is skipped:
     // never two polls at once.
-    if (httpClient)
+    if (pollProcess)
         return;
     Timer1->setInterval(g_pollInterval);
     GetLastUpdateLine();
@@ -207,81 +212,49 @@ QString TfrmPelorinNews::alertMessage(const QString &date)
 
 bool TfrmPelorinNews::GetLastUpdateLine()
 {
-    if (httpClient)
+    if (pollProcess)
         return false;
-    HttpHeaders validators;
-    if (!m_etag.isEmpty())
-        validators.append({QByteArrayLiteral("If-None-Match"), m_etag});
-    if (!m_lastModified.isEmpty())
-        validators.append({QByteArrayLiteral("If-Modified-Since"), m_lastModified});
     // Only the end of the log is asked for: it grows all day, and its last line is all
-    // that counts.
-    httpClient = new HttpClient(HttpClient::Pool::Own, this);
-    HttpTransfer *transfer = httpClient->startGet(Origins::get().site + LogPath, validators, LogTailBytes);
-    connect(transfer, &HttpTransfer::finished, this, [this, transfer] {
-        QString result;
-        if (transfer->failed()) {
-            // Every failure is silent to the user, a 304 (unchanged since the last reply)
-            // among them: no line, and the next tick simply asks again. The validators
-            // stay those of the last whole reply.
-            const HttpError &error = transfer->error();
-            if (error.kind() == HttpError::Kind::Status && error.statusCode() == QLatin1String("304"))
-                qCDebug(lcNews) << "update log unchanged since the last poll";
-            else
-                qCWarning(lcNews).noquote() << "poll of the update log failed:" << error.what();
-        } else {
-            const HttpResponse &response = transfer->response();
-            m_etag = response.header(QByteArrayLiteral("ETag"));
-            m_lastModified = response.header(QByteArrayLiteral("Last-Modified"));
-            QByteArray line;
-            if (lastLogLine(response.body, response.startsAtBeginning, &line))
-                result = Cp932::toUnicode(line);
-            else
-                qCWarning(lcNews) << "the update log's reply holds no whole line";
+    // that counts. The helper reads it, finds its last line and decodes it.
+    PollExchange::Request request;
+    request.url = Origins::get().site + LogPath;
+    request.tailBytes = LogTailBytes;
+    request.etag = m_etag;
+    request.lastModified = m_lastModified;
+    pollProcess = new PollProcess(pollProgram, request, g_pollDeadline, this);
+    connect(pollProcess, &PollProcess::finished, this, [this] {
+        const PollExchange::Result result = pollProcess->result();
+        // The helper has ended and been reaped; its handle goes too.
+        pollProcess->deleteLater();
+        pollProcess = nullptr;
+        QString line;
+        switch (result.outcome) {
+        case PollExchange::Result::Outcome::Read:
+            m_etag = result.etag;
+            m_lastModified = result.lastModified;
+            // A reply without a whole line has been logged by the helper.
+            line = result.line.value_or(QString());
+            break;
+        case PollExchange::Result::Outcome::Unchanged:
+            qCDebug(lcNews) << "update log unchanged since the last poll";
+            break;
+        case PollExchange::Result::Outcome::Failed:
+            // Every failure is silent to the user: no line, and the next tick simply asks
+            // again. The validators stay those of the last whole reply.
+            qCWarning(lcNews).noquote() << "poll of the update log failed:" << result.reason;
+            break;
         }
-        // The poll's network objects go once it has ended.
-        httpClient->deleteLater();
-        httpClient = nullptr;
-        lastUpdateLineRead(result);
+        lastUpdateLineRead(line);
     });
+    pollProcess->start();
     return true;
 }
 
 void TfrmPelorinNews::dropPoll()
 {
-    // Deleting the client ends its request without a reply.
-    delete httpClient;
-    httpClient = nullptr;
-}
-
-// The text ends at its first NUL; lines end in CR LF, CR or LF, and a break at the very
-// end starts no further line.
-bool TfrmPelorinNews::lastLogLine(const QByteArray &body, bool wholeLog, QByteArray *line)
-{
-    const qsizetype nul = body.indexOf('\0');
-    QByteArray text = nul < 0 ? body : body.left(nul);
-    if (!wholeLog) {
-        // A tail begins anywhere: up to its first break it is the end of a line whose
-        // start was left out (or only the second half of a CR LF).
-        const qsizetype cr = text.indexOf('\r');
-        const qsizetype lf = text.indexOf('\n');
-        const qsizetype firstBreak = cr < 0 ? lf : (lf < 0 ? cr : std::min(cr, lf));
-        if (firstBreak < 0)
-            return false;
-        qsizetype start = firstBreak + 1;
-        if (text.at(firstBreak) == '\r' && start < text.size() && text.at(start) == '\n')
-            ++start;
-        text = text.mid(start);
-    }
-    if (text.isEmpty())
-        return false;
-    if (text.endsWith("\r\n"))
-        text.chop(2);
-    else if (text.endsWith('\r') || text.endsWith('\n'))
-        text.chop(1);
-    const qsizetype lastBreak = std::max(text.lastIndexOf('\r'), text.lastIndexOf('\n'));
-    *line = text.mid(lastBreak + 1);
-    return true;
+    // Deleting the poll ends its helper, and no reply is announced.
+    delete pollProcess;
+    pollProcess = nullptr;
 }
 
 void TfrmPelorinNews::startClient()

@@ -10,8 +10,7 @@
 #include <chrono>
 
 class AlertWindow;
-class HttpClient;
-class HttpTransfer;
+class PollProcess;
 class QAction;
 class QMenu;
 class QTimer;
@@ -27,6 +26,10 @@ class TfrmPelorinNews : public QWidget
 public:
     static constexpr int FirstPollInterval = 180000; // ms after start
     static constexpr int PollInterval = 600000; // ms between later polls
+    // A poll's helper still running this long after its start is ended: the poll has
+    // failed, and the next tick polls afresh. Well inside the interval, and beyond the
+    // transport's own time-outs.
+    static constexpr int PollDeadline = 120000; // ms
 
     explicit TfrmPelorinNews(QWidget *parent = nullptr);
     ~TfrmPelorinNews() override;
@@ -44,8 +47,9 @@ public:
     void popCloseClick();
     void alAnchorClick(const QString &anchor);
 
-    // Starts reading the data-update log's last line, without waiting: the poll goes
-    // on when it has come (pollFinished). False when a read is already under way.
+    // Starts reading the data-update log's last line in the poll helper, without waiting:
+    // the poll goes on when it has come (pollFinished). False when a read is already
+    // under way.
     bool GetLastUpdateLine();
     // Creates (Enable) or removes the shortcut that starts the notifier at log-on.
     void SetStartupShortcut(bool Enable);
@@ -55,6 +59,8 @@ public:
     // The folder of the notifier's executable, with a trailing separator: the client is
     // started from here.
     QString FAppPath;
+    // The poll helper (pelorin-news-poll), found beside the notifier at creation.
+    QString pollProgram;
 
     // Components, named as the form names them.
     QSystemTrayIcon *TrayIcon1 = nullptr;
@@ -66,9 +72,8 @@ public:
     QTimer *Timer1 = nullptr;
     QList<QPixmap> ImageList1;
     AlertWindow *al = nullptr;
-    // Made for each poll and released after it: between polls the notifier carries no
-    // network machinery. Set while a poll is under way.
-    HttpClient *httpClient = nullptr;
+    // The poll under way, if any: its helper process, which ends with it.
+    PollProcess *pollProcess = nullptr;
 
     // How much of the log's end a poll reads: many lines, yet a constant cost however
     // long the log grows.
@@ -77,12 +82,10 @@ public:
     // The alert's text for a stamp's date part.
     static QString alertMessage(const QString &date);
 
-    // Tests bring the polls forward; the program itself always uses the intervals above.
+    // Tests bring the polls and the deadline forward; the program itself always uses the
+    // values above.
     static void setPollIntervalsForTesting(std::chrono::milliseconds first, std::chrono::milliseconds next);
-
-    // The log's last line in a body that is either the whole log or its tail (which may
-    // begin inside a line); false when it holds no whole line.
-    static bool lastLogLine(const QByteArray &body, bool wholeLog, QByteArray *line);
+    static void setPollDeadlineForTesting(std::chrono::milliseconds deadline);
 
 signals:
     // The form has closed (its settings are written): the program may end.
@@ -98,7 +101,7 @@ private:
     void lastUpdateLineRead(const QString &line);
     void dropPoll();
 
-    // Validators of the log's last successful reply: an unchanged log then costs no body.
+    // Validators of the log's last whole reply: an unchanged log then costs no body.
     QByteArray m_etag;
     QByteArray m_lastModified;
 };

@@ -512,13 +512,15 @@ PUBLISHED_STAMP = "2031/07/22 09:00:00"
 
 
 def install_notifier(trial):
-    """The notifier in a folder of its own, as installed: the program itself, and beside
-    it the "Pelorin" it starts, which here puts the real client back on the real clock
-    (the web engine does not run with libfaketime loaded) and then becomes the client."""
+    """The notifier in a folder of its own, as installed: the program itself and its poll
+    helper, and beside them the "Pelorin" it starts, which here puts the real client back
+    on the real clock (the web engine does not run with libfaketime loaded) and then
+    becomes the client."""
     folder = os.path.join(trial.folder, "installed")
     os.makedirs(folder, exist_ok=True)
     program = os.path.join(folder, "PelorinNews")
     shutil.copy2(trial.program("PelorinNews"), program)
+    shutil.copy2(trial.program("pelorin-news-poll"), os.path.join(folder, "pelorin-news-poll"))
     client = os.path.join(folder, "Pelorin")
     with open(client, "w") as f:
         f.write("#!/bin/sh\n"

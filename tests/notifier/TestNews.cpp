@@ -1,5 +1,5 @@
 #include "AlertWindow.h"
-#include "HttpClient.h"
+#include "LogCapture.h"
 #include "LoopbackServer.h"
 #include "MessageDialog.h"
 #include "Origins.h"
@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
@@ -29,10 +28,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -52,8 +53,8 @@ QStringList texts(std::initializer_list<const char *> items)
 
 // The service's data-update log on a loopback server: the reply each test sets, with
 // optional validators, and every request as it came. Ranges are answered as a static
-// file's server answers them, unless the test has the server ignore them, or cut the
-// reply short.
+// file's server answers them, unless the test has the server ignore them, cut the reply
+// short, or hold every request unanswered until it lets them go.
 class LogServer
 {
 public:
@@ -98,11 +99,19 @@ public:
             }
             if (delay > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-            if (!etag.empty()) {
-                res.set_header("ETag", etag);
-                res.set_header("Last-Modified", lastModified);
+            {
+                std::unique_lock lock(m_mutex);
+                m_released.wait(lock, [this] { return !m_hold; });
             }
-            if (!etag.empty() && req.get_header_value("If-None-Match") == etag) {
+            if (!etag.empty())
+                res.set_header("ETag", etag);
+            if (!lastModified.empty())
+                res.set_header("Last-Modified", lastModified);
+            // The ETag decides where there is one, as with most servers; else the date.
+            const bool unchanged = etag.empty()
+                ? !lastModified.empty() && req.get_header_value("If-Modified-Since") == lastModified
+                : req.get_header_value("If-None-Match") == etag;
+            if (unchanged) {
                 res.status = 304;
             } else if (cut != Cut::None) {
                 answerCut(req, res, body, cut);
@@ -119,6 +128,8 @@ public:
         });
         m_server.start();
     }
+
+    ~LogServer() { hold(false); } // a held request would keep the server from stopping
 
     void answer(int status, const QByteArray &body)
     {
@@ -152,6 +163,16 @@ public:
         m_cut = cut;
     }
 
+    // While held, a request is taken but not answered: a server that never replies.
+    void hold(bool held)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_hold = held;
+        }
+        m_released.notify_all();
+    }
+
     std::vector<Request> requests()
     {
         std::lock_guard lock(m_mutex);
@@ -161,7 +182,11 @@ public:
     int answered() const { return m_answered; }
     int maxInFlight() const { return m_maxInFlight; }
     QString origin() const { return m_server.origin(); }
-    void stop() { m_server.stop(); }
+    void stop()
+    {
+        hold(false);
+        m_server.stop();
+    }
 
 private:
     static void answerCut(const httplib::Request &req, httplib::Response &res, const std::string &body, Cut cut)
@@ -197,11 +222,50 @@ private:
     int m_delayMs = 0;
     bool m_ignoreRanges = false;
     Cut m_cut = Cut::None;
+    bool m_hold = false;
+    std::condition_variable m_released;
     std::vector<Request> m_requests;
     std::atomic<int> m_inFlight {0};
     std::atomic<int> m_maxInFlight {0};
     std::atomic<int> m_answered {0};
 };
+
+// This process's children that run the poll helper, alive or ended but not yet reaped
+// (a zombie keeps its name and parent).
+QList<qint64> pollHelpers()
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...", the name cut to 15 bytes by the kernel.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (text.mid(open + 1, close - open - 1) == QByteArray("pelorin-news-poll").left(15) && fields.size() > 1
+            && fields.at(1).toLongLong() == ::getpid())
+            found << entry.toLongLong();
+    }
+    return found;
+}
+
+// A stand-in for the poll helper that does what the script says, under the helper's name.
+QString fakeHelper(const QTemporaryDir &folder, const QByteArray &script, bool executable = true)
+{
+    const QString path = folder.path() + QStringLiteral("/pelorin-news-poll");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + script + '\n') < 0)
+        return {};
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
 
 // One poll as the timer makes it: the line it read, once it has ended.
 QString poll(TfrmPelorinNews &form)
@@ -250,12 +314,17 @@ private slots:
     void announceAcrossPolls_data();
     void announceAcrossPolls();
     void theAlertOfAnUpdate();
+    void validatorsSpareTheBody_data();
     void validatorsSpareTheBody();
     void onlyTheTailIsRead_data();
     void onlyTheTailIsRead();
     void cutReplyChangesNothing_data();
     void cutReplyChangesNothing();
     void pollDoesNotWait();
+    void aHangingPollEnds_data();
+    void aHangingPollEnds();
+    void helperFailures_data();
+    void helperFailures();
     void pollSchedule();
     void autoCloseToggle();
     void startupShortcut();
@@ -285,7 +354,6 @@ void TestNews::initTestCase()
 {
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "no private X server (is Xvfb installed?)");
     m_sandbox = std::make_unique<UserSandbox>();
-    HttpClient::setTimeoutsForTesting(2s, 5s);
     startTrayHost();
     // As the program's start does: its messages go under its own name.
     MessageDialog::setHeading(Texts::newsTitle());
@@ -320,6 +388,7 @@ void TestNews::init()
     QFile::remove(Platform::startupShortcutPath(QStringLiteral("FalvanePelorin")));
     TfrmPelorinNews::setPollIntervalsForTesting(std::chrono::milliseconds(TfrmPelorinNews::FirstPollInterval),
                                                 std::chrono::milliseconds(TfrmPelorinNews::PollInterval));
+    TfrmPelorinNews::setPollDeadlineForTesting(std::chrono::milliseconds(TfrmPelorinNews::PollDeadline));
     m_log = std::make_unique<LogServer>();
     Origins origins = Origins::get();
     origins.site = m_log->origin();
@@ -358,6 +427,8 @@ std::unique_ptr<TfrmPelorinNews> TestNews::createForm()
         return {};
     // No test starts the real client by accident: tests that want one put it in a folder of their own.
     form->FAppPath = QDir::tempPath() + QStringLiteral("/no-such-folder/");
+    // The real poll helper of the build, which sits beside the notifier, not the test.
+    form->pollProgram = QStringLiteral(POLL_PROGRAM);
     return form;
 }
 
@@ -642,11 +713,37 @@ void TestNews::theAlertOfAnUpdate()
                             "FalvanePelorinクエンベルキットを起動</a>"));
 }
 
+void TestNews::validatorsSpareTheBody_data()
+{
+    // The validators of two versions of the log, as the server sends them.
+    QTest::addColumn<QByteArray>("etag1");
+    QTest::addColumn<QByteArray>("date1");
+    QTest::addColumn<QByteArray>("etag2");
+    QTest::addColumn<QByteArray>("date2");
+
+    QTest::newRow("strong tags and dates") << QByteArray("\"v1\"") << QByteArray("Fri, 22 Jul 2011 09:00:00 GMT")
+                                           << QByteArray("\"v2\"") << QByteArray("Sat, 23 Jul 2011 09:00:00 GMT");
+    // Passed to the helper and back byte for byte, blanks and punctuation included. (No
+    // percent signs: the test server decodes them in the headers it reads.)
+    QTest::newRow("weak tags with blanks and punctuation")
+        << QByteArray("W/\"a b, c;d=e \"") << QByteArray("Fri, 22 Jul 2011 09:00:00 GMT") << QByteArray("W/\" \"")
+        << QByteArray("Sat, 23 Jul 2011 09:00:00 GMT");
+    QTest::newRow("dates only") << QByteArray() << QByteArray("Fri, 22 Jul 2011 09:00:00 GMT") << QByteArray()
+                                << QByteArray("Sat, 23 Jul 2011 09:00:00 GMT");
+}
+
 void TestNews::validatorsSpareTheBody()
 {
-    const std::string v1 = "\"v1\"";
-    const std::string date1 = "Fri, 22 Jul 2011 09:00:00 GMT";
-    m_log->setValidators(v1, date1);
+    QFETCH(QByteArray, etag1);
+    QFETCH(QByteArray, date1);
+    QFETCH(QByteArray, etag2);
+    QFETCH(QByteArray, date2);
+
+    const std::string v1 = etag1.toStdString();
+    const std::string d1 = date1.toStdString();
+    const std::string v2 = etag2.toStdString();
+    const std::string d2 = date2.toStdString();
+    m_log->setValidators(v1, d1);
     m_log->answer(200, "2011/07/22 09:00:00\r\n");
     auto form = createForm();
     QVERIFY(form);
@@ -655,16 +752,16 @@ void TestNews::validatorsSpareTheBody()
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
     form->al->closeAlert();
     form->al->clearMessages();
-    poll(*form); // 304: nothing new
+    QCOMPARE(poll(*form), QString()); // 304: nothing new
     m_log->answer(500, "");
     m_log->setValidators("", "");
     poll(*form); // a failure keeps the validators of the last good reply
-    m_log->setValidators(v1, date1);
+    m_log->setValidators(v1, d1);
     poll(*form); // 304 again
     QVERIFY(form->al->message().isEmpty());
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
 
-    m_log->setValidators("\"v2\"", "Sat, 23 Jul 2011 09:00:00 GMT");
+    m_log->setValidators(v2, d2);
     m_log->answer(200, "2011/07/23 09:00:00\r\n");
     poll(*form); // changed: the body comes, and the news is told
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/23 09:00:00"));
@@ -674,7 +771,7 @@ void TestNews::validatorsSpareTheBody()
     const auto requests = m_log->requests();
     QCOMPARE(requests.size(), size_t(6));
     const std::vector<std::pair<std::string, std::string>> sent
-        = {{"", ""}, {v1, date1}, {v1, date1}, {v1, date1}, {v1, date1}, {"\"v2\"", "Sat, 23 Jul 2011 09:00:00 GMT"}};
+        = {{"", ""}, {v1, d1}, {v1, d1}, {v1, d1}, {v1, d1}, {v2, d2}};
     for (size_t i = 0; i < requests.size(); ++i) {
         QCOMPARE(requests[i].ifNoneMatch, sent[i].first);
         QCOMPARE(requests[i].ifModifiedSince, sent[i].second);
@@ -767,39 +864,151 @@ void TestNews::pollDoesNotWait()
     m_log->setDelay(800);
     auto form = createForm();
     QVERIFY(form);
-    // Every pool in the program: the form's own and any the application holds.
-    const auto managers = [&form] {
-        return form->findChildren<QNetworkAccessManager *>().size()
-            + QCoreApplication::instance()->findChildren<QNetworkAccessManager *>().size();
-    };
-    QCOMPARE(managers(), 0); // no network machinery before a poll
+    QCOMPARE(pollHelpers(), QList<qint64>()); // no helper before a poll
     QSignalSpy finished(form.get(), &TfrmPelorinNews::pollFinished);
 
-    // The tick returns at once; the tray and its menu stay with the member meanwhile.
+    // The tick returns at once; the tray and its menu stay with the member meanwhile, and
+    // the poll runs in its helper.
     QElapsedTimer clock;
     clock.start();
     form->Timer1Timer();
     QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(finished.size(), 0);
-    QCOMPARE(managers(), 1); // one pool, made for this poll
+    QCOMPARE(pollHelpers().size(), 1);
     // A tick inside the poll starts no second one.
     form->Timer1Timer();
+    QCOMPARE(pollHelpers().size(), 1);
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toString(), QStringLiteral("2011/07/22 09:00:00"));
     QCOMPARE(m_log->requests().size(), size_t(1));
-    // The poll's network objects go once it has ended.
-    QTRY_COMPARE(managers(), 0);
+    // By the time the poll has ended, its helper has ended and been reaped.
+    QCOMPARE(pollHelpers(), QList<qint64>());
 
     // A close while a poll waits drops the poll: its reply announces nothing.
     m_log->answer(200, "2011/07/23 09:00:00");
     form->Timer1Timer();
     QTRY_COMPARE(int(m_log->requests().size()), 2); // the request is at the server
     form->popClose->trigger();
-    QCOMPARE(managers(), 0);
+    QCOMPARE(pollHelpers(), QList<qint64>());
     QTRY_COMPARE_WITH_TIMEOUT(m_log->answered(), 2, 5000);
     QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
+}
+
+void TestNews::aHangingPollEnds_data()
+{
+    QTest::addColumn<bool>("closed"); // else the deadline ends it
+
+    QTest::newRow("the notifier closes") << true;
+    QTest::newRow("the deadline passes") << false;
+}
+
+// A server that takes the request and never answers: the helper waits on it, up to the
+// transport's own time-out of a minute. It still goes when the notifier closes, and at the
+// poll's deadline, so that it cannot keep every later tick from polling.
+void TestNews::aHangingPollEnds()
+{
+    QFETCH(bool, closed);
+
+    TfrmPelorinNews::setPollDeadlineForTesting(1500ms);
+    m_log->answer(200, "2011/07/22 09:00:00");
+    m_log->hold(true);
+    auto form = createForm();
+    QVERIFY(form);
+    QSignalSpy finished(form.get(), &TfrmPelorinNews::pollFinished);
+    const LogCapture log;
+    form->Timer1Timer();
+    QTRY_COMPARE(int(m_log->requests().size()), 1); // the helper waits for its reply
+    const QList<qint64> helpers = pollHelpers();
+    QCOMPARE(helpers.size(), 1);
+    const QString helper = QStringLiteral("/proc/%1").arg(helpers.first());
+    QVERIFY(QFileInfo::exists(helper));
+
+    if (closed) {
+        form->popClose->trigger();
+        // Gone and reaped at once: no orphan, no zombie.
+        QVERIFY(!QFileInfo::exists(helper));
+        QCOMPARE(pollHelpers(), QList<qint64>());
+        m_log->hold(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->answered(), 1, 5000);
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(form->FLastDateTime, DefaultStamp);
+        return;
+    }
+
+    // The poll ends at its deadline with no line, said in the log, and nothing shown.
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.first().first().toString(), QString());
+    QVERIFY(!QFileInfo::exists(helper));
+    QCOMPARE(pollHelpers(), QList<qint64>());
+    QCOMPARE(log.containing(QStringLiteral("did not end within 1500 ms")).size(), 1);
+    QVERIFY(form->al->message().isEmpty());
+    QCOMPARE(form->FLastDateTime, DefaultStamp);
+    // The next tick polls afresh, and this time the server answers.
+    m_log->hold(false);
+    QCOMPARE(poll(*form), QStringLiteral("2011/07/22 09:00:00"));
+    QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
+}
+
+void TestNews::helperFailures_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the stand-in's; "" for none at all
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QString>("logged"); // in the notifier's log; {path} for the helper's
+
+    QTest::newRow("missing") << QByteArray() << true << "the poll helper {path} is missing or not executable";
+    QTest::newRow("not executable") << QByteArray("exit 0") << false
+                                    << "the poll helper {path} is missing or not executable";
+    QTest::newRow("crashes") << QByteArray("kill -SEGV $$") << true << "the poll helper crashed or was killed";
+    QTest::newRow("fails") << QByteArray("cat >/dev/null; exit 3") << true << "the poll helper ended with status 3";
+    QTest::newRow("answers nonsense") << QByteArray("cat >/dev/null; echo 2011/07/22 09:00:00") << true
+                                      << "the poll helper's output cannot be read: not the format";
+    // A helper ended while writing: what came of the result is not taken for all of it.
+    QTest::newRow("result cut short") << QByteArray(
+        "cat >/dev/null; printf 'pelorin-news-poll 1\noutcome read\nline 2011%%2F07%%2F22\n'")
+                                      << true << "the poll helper's output cannot be read: cut short";
+    QTest::newRow("another version") << QByteArray(
+        "cat >/dev/null; printf 'pelorin-news-poll 2\noutcome read\nline 2011%%2F07%%2F22\nend\n'")
+                                     << true << "the poll helper's output cannot be read: not the format";
+    QTest::newRow("far too much output") << QByteArray("head -c 1000000 /dev/zero") << true
+                                         << "the poll helper's output cannot be read: more than 65536 bytes";
+}
+
+// Whatever becomes of the helper, the poll ends with no line and nothing shown, the log
+// says why, no helper is left behind, and the next poll works.
+void TestNews::helperFailures()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, executable);
+    QFETCH(QString, logged);
+
+    m_log->answer(200, "2011/07/22 09:00:00");
+    QTemporaryDir folder;
+    const QString helper = script.isEmpty() ? folder.path() + QStringLiteral("/pelorin-news-poll")
+                                            : fakeHelper(folder, script, executable);
+    QVERIFY(!helper.isEmpty());
+    auto form = createForm();
+    QVERIFY(form);
+    form->pollProgram = helper;
+    {
+        const LogCapture log;
+        QCOMPARE(poll(*form), QString());
+        const QString expected = QString(logged).replace(QStringLiteral("{path}"), helper);
+        QVERIFY2(!log.containing(QStringLiteral("poll of the update log failed: ") + expected).isEmpty(),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
+    }
+    QCOMPARE(pollHelpers(), QList<qint64>());
+    QVERIFY(form->al->message().isEmpty());
+    QCOMPARE(form->al->state(), AlertWindow::State::Hidden);
+    QCOMPARE(form->FLastDateTime, DefaultStamp);
+    QVERIFY(m_log->requests().empty()); // no stand-in asked
+
+    // With the helper back in its place, the next tick reads the news.
+    form->pollProgram = QStringLiteral(POLL_PROGRAM);
+    QCOMPARE(poll(*form), QStringLiteral("2011/07/22 09:00:00"));
+    QCOMPARE(form->al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
 }
 
 void TestNews::pollSchedule()
