@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkProxyFactory>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -145,7 +144,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Pictures::applicationIcon());
-    QNetworkProxyFactory::setUseSystemConfiguration(true); // as the notifier does
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const int polls = argc > 2 ? std::atoi(argv[2]) : 0;
     const int every = argc > 3 ? std::atoi(argv[3]) : 20;

@@ -254,6 +254,13 @@ QList<qint64> pollHelpers()
     return found;
 }
 
+// Whether a library of that name is mapped into this process.
+bool mapped(const QByteArray &library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
 // A stand-in for the poll helper that does what the script says, under the helper's name.
 QString fakeHelper(const QTemporaryDir &folder, const QByteArray &script, bool executable = true)
 {
@@ -881,8 +888,10 @@ void TestNews::pollDoesNotWait()
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.first().first().toString(), QStringLiteral("2011/07/22 09:00:00"));
     QCOMPARE(m_log->requests().size(), size_t(1));
-    // By the time the poll has ended, its helper has ended and been reaped.
+    // By the time the poll has ended, its helper has ended and been reaped; the notifier
+    // itself has not loaded the network library.
     QCOMPARE(pollHelpers(), QList<qint64>());
+    QVERIFY(!mapped("libQt6Network"));
 
     // A close while a poll waits drops the poll: its reply announces nothing.
     m_log->answer(200, "2011/07/23 09:00:00");
