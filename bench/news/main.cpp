@@ -1,6 +1,8 @@
 // bench_news: the notifier's real form (TfrmPelorinNews) polling the demo service's
 // update log, driven from outside through its standard input and output. Needs a
-// notification area (bench/notifier/run and bench/run start one).
+// notification area (bench/notifier/run and bench/run start one). Each poll runs in the
+// real poll helper, pelorin-news-poll, which the form finds beside this program (both are
+// built into the build's bin folder).
 //
 //   bench_news soak POLLS [EVERY]
 //       The form polls on its own timer, its intervals shortened to one second through
@@ -9,8 +11,10 @@
 //       an alert of its own. Prints "alert N" when the N-th alert starts to fade in (the
 //       caller then publishes the next line of the log), and, once that alert has gone,
 //       after the 10th and every EVERY-th (20 unless given) alert:
-//           sample N PSS_KIB ANON_KIB FILE_KIB
-//       of the process (bench/common/TreeMemory.h), and "polls N" with the number of
+//           sample N PSS_KIB ANON_KIB FILE_KIB DESCENDANTS
+//       of the process and its descendants (bench/common/TreeMemory.h), so that a poll
+//       helper still there would be counted; DESCENDANTS is how many there are (0 when
+//       every poll helper has ended with its poll). Then "polls N" with the number of
 //       timer polls so far. Ends after POLLS alerts.
 //   bench_news cost
 //       Polls once for every line "poll" read on its standard input, calling the form's
@@ -18,8 +22,9 @@
 //           polled MS CPU_MS OUTCOME
 //       wall time from the call to the poll's end (pollFinished), OUTCOME "alert" when
 //       the poll showed the alert, "none" when it brought no news, "timeout" when it did
-//       not end within two minutes; CPU_MS is the process's user and system time over the
-//       same span, every thread included. Ends at the end of its input.
+//       not end within two minutes; CPU_MS is the user and system time over the same
+//       span of the process, every thread included, and of the poll's helper (ended and
+//       reaped by then). Ends at the end of its input.
 #include "../common/TreeMemory.h"
 #include "AlertWindow.h"
 #include "Pictures.h"
@@ -48,12 +53,18 @@ constexpr int PollTimeoutMs = 120000;
     std::exit(1);
 }
 
+// This process's time and that of its children that have ended and been reaped (the poll
+// helpers).
 double cpuMs()
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
     const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage {};
+        getrusage(who, &usage);
+        total += ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+    return total;
 }
 
 void say(const QByteArray &line)
@@ -77,11 +88,12 @@ int soak(TfrmPelorinNews &form, int polls, int every)
             if (alerts == 10 || alerts % every == 0 || alerts >= polls) {
                 QTimer::singleShot(0, [&, alerts] {
                     const TreeMemory memory = TreeMemory::read();
-                    say(QStringLiteral("sample %1 %2 %3 %4")
+                    say(QStringLiteral("sample %1 %2 %3 %4 %5")
                             .arg(alerts)
                             .arg(memory.pssKiB)
                             .arg(memory.anonKiB)
                             .arg(memory.fileKiB)
+                            .arg(memory.processes - 1)
                             .toLatin1());
                     say("polls " + QByteArray::number(timerPolls));
                     if (alerts >= polls)
