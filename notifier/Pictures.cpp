@@ -1,9 +1,11 @@
 #include "Pictures.h"
 
-#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QResource>
+
+#include <utility>
 
 namespace {
 
@@ -11,15 +13,16 @@ namespace {
 // Null when the build has none.
 QPixmap rendered(const char *name, int side)
 {
-    QFile file(QStringLiteral(":/news/%1-%2.argb").arg(QLatin1String(name)).arg(side));
-    if (!file.open(QIODevice::ReadOnly))
+    const QResource resource(QStringLiteral(":/news/%1-%2.argb").arg(QLatin1String(name)).arg(side));
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression
+        || resource.size() != qint64(side) * side * 4)
         return {};
-    const QByteArray pixels = file.readAll();
-    if (pixels.size() != qsizetype(side) * side * 4)
-        return {};
-    const QImage image(reinterpret_cast<const uchar *>(pixels.constData()), side, side, side * 4,
-                       QImage::Format_ARGB32_Premultiplied);
-    return QPixmap::fromImage(image.copy());
+    QImage image(resource.data(), side, side, side * 4, QImage::Format_ARGB32_Premultiplied);
+    // The pixels stay where the program holds them, read-only: no copy on the heap, unless
+    // they are not aligned as the image needs.
+    if (quintptr(resource.data()) % alignof(quint32) != 0)
+        return QPixmap::fromImage(image.copy());
+    return QPixmap::fromImage(std::move(image));
 }
 
 // A rounded green tile: the stand-in for both pictures, with a white dot for the icon and
