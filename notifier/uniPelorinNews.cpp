@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -31,6 +32,9 @@ constexpr int DateLength = 10; // "2011/07/22"
 std::chrono::milliseconds g_firstPollInterval {TfrmPelorinNews::FirstPollInterval};
 std::chrono::milliseconds g_pollInterval {TfrmPelorinNews::PollInterval};
 std::chrono::milliseconds g_pollDeadline {TfrmPelorinNews::PollDeadline};
+
+// How long after the start the memory the start-up freed goes back.
+constexpr int StartUpMemoryDelay = 1000; // ms
 
 // Message font of the alert: Tahoma at 12 pixels where it is installed, otherwise the
 // nearest sans-serif face (the Japanese text falls back to a face that has it).
@@ -49,20 +53,22 @@ TfrmPelorinNews::TfrmPelorinNews(QWidget *parent)
 {
     setWindowTitle(AppTitle);
 
-    pop = new QMenu(this);
-    popAutoClose = pop->addAction(QStringLiteral("自動的にメッセージを閉じる"));
+    // The menu's items hold the notifier's settings from the start; the menu that lists
+    // them is made when first needed (makeMenu()).
+    popAutoClose = new QAction(QStringLiteral("自動的にメッセージを閉じる"), this);
     popAutoClose->setObjectName(QStringLiteral("popAutoClose"));
     popAutoClose->setCheckable(true);
     popAutoClose->setChecked(true);
     // Present, checked and stored, but never shown: nothing in the menu reaches it.
-    popAutoLaunch = pop->addAction(QStringLiteral("常駐する"));
+    popAutoLaunch = new QAction(QStringLiteral("常駐する"), this);
     popAutoLaunch->setObjectName(QStringLiteral("popAutoLaunch"));
     popAutoLaunch->setCheckable(true);
     popAutoLaunch->setChecked(true);
     popAutoLaunch->setVisible(false);
-    N1 = pop->addSeparator();
+    N1 = new QAction(this);
     N1->setObjectName(QStringLiteral("N1"));
-    popClose = pop->addAction(QStringLiteral("終了(&C)"));
+    N1->setSeparator(true);
+    popClose = new QAction(QStringLiteral("終了(&C)"), this);
     popClose->setObjectName(QStringLiteral("popClose"));
     // A checkable item has toggled itself by the time its handler runs.
     connect(popAutoClose, &QAction::triggered, this, &TfrmPelorinNews::popAutoCloseClick);
@@ -71,11 +77,16 @@ TfrmPelorinNews::TfrmPelorinNews(QWidget *parent)
 
     TrayIcon1 = new QSystemTrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setContextMenu(pop);
     TrayIcon1->setToolTip(AppTitle.left(127));
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             TrayIcon1Click();
+        else if (reason == QSystemTrayIcon::Context && !pop) {
+            // The first right click on an icon of our own window: from now on Qt opens
+            // the menu itself.
+            makeMenu();
+            pop->popup(QCursor::pos());
+        }
     });
 
     Timer1 = new QTimer(this);
@@ -139,8 +150,17 @@ bool TfrmPelorinNews::FormCreate()
     TrayIcon1->setIcon(QGuiApplication::windowIcon().isNull() ? Pictures::applicationIcon()
                                                               : QGuiApplication::windowIcon());
     TrayIcon1->show();
+    // A tray that draws the icon itself (its place is not ours to know) lists the menu
+    // from the start. Where the icon is a window of our own, which Qt docks in the tray,
+    // the menu is made at the first right click: the notifier idles all day, and its
+    // menu's code and objects would be kept for a click that may never come.
+    if (TrayIcon1->geometry().isEmpty())
+        makeMenu();
     // No poll at start: the first comes three minutes later.
     Timer1->start(g_firstPollInterval);
+    // What the start-up freed (the settings read, the tray's set-up) goes back to the
+    // system once it is done, not kept by the allocator for the day.
+    QTimer::singleShot(StartUpMemoryDelay, this, [] { Platform::releaseFreedMemory(); });
     return true;
 }
 
@@ -264,6 +284,16 @@ void TfrmPelorinNews::startClient()
         return;
     // A client already running brings itself forward and lets the new copy end.
     Platform::startProgram(file, FAppPath);
+}
+
+void TfrmPelorinNews::makeMenu()
+{
+    if (pop)
+        return;
+    pop = new QMenu(this);
+    pop->setObjectName(QStringLiteral("pop"));
+    pop->addActions({popAutoClose, popAutoLaunch, N1, popClose});
+    TrayIcon1->setContextMenu(pop);
 }
 
 void TfrmPelorinNews::TrayIcon1Click()

@@ -51,6 +51,8 @@ public:
     // the poll goes on when it has come (pollFinished). False when a read is already
     // under way.
     bool GetLastUpdateLine();
+    // Makes the tray icon's menu of the items below (pop), once.
+    void makeMenu();
     // Creates (Enable) or removes the shortcut that starts the notifier at log-on.
     void SetStartupShortcut(bool Enable);
 
@@ -64,7 +66,7 @@ public:
 
     // Components, named as the form names them.
     QSystemTrayIcon *TrayIcon1 = nullptr;
-    QMenu *pop = nullptr;
+    QMenu *pop = nullptr; // made when first needed: makeMenu()
     QAction *popAutoClose = nullptr;
     QAction *popAutoLaunch = nullptr;
     QAction *N1 = nullptr;

@@ -509,11 +509,24 @@ void TestNews::trayIconAndMenu()
     QVERIFY(form->TrayIcon1->isVisible());
     QCOMPARE(form->TrayIcon1->toolTip(), QStringLiteral("FalvanePelorin"));
     QVERIFY(!form->TrayIcon1->icon().isNull());
-    QCOMPARE(form->TrayIcon1->contextMenu(), form->pop);
     // No window and no taskbar button: the form is never shown, nor is the alert until news.
     QVERIFY(!form->isVisible());
     QVERIFY(!form->windowHandle());
     QVERIFY(!form->al->isVisible());
+
+    // The icon here is a window of ours docked in the tray: its menu is made at the first
+    // right click, opens there, and is Qt's to open from then on.
+    QVERIFY(!form->TrayIcon1->geometry().isEmpty());
+    QVERIFY(!form->pop);
+    QVERIFY(!form->TrayIcon1->contextMenu());
+    emit form->TrayIcon1->activated(QSystemTrayIcon::Context);
+    QVERIFY(form->pop);
+    QCOMPARE(form->TrayIcon1->contextMenu(), form->pop);
+    QTRY_VERIFY(form->pop->isVisible());
+    QMenu *const made = form->pop;
+    form->pop->close();
+    emit form->TrayIcon1->activated(QSystemTrayIcon::Context);
+    QCOMPARE(form->pop, made); // made once
 
     QStringList visible;
     for (QAction *action : form->pop->actions()) {
