@@ -2,10 +2,12 @@
 
 #include "Logging.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
+#include <QPointer>
 #include <QSet>
 #include <QSvgRenderer>
 #include <QThread>
@@ -78,6 +80,23 @@ QHash<Key, QPixmap> &kept()
     return pixmaps;
 }
 
+// The workers, of the main thread's making. One still drawing when the program ends
+// early (stopped during its start) is waited for before the application object goes,
+// as its painter and fonts need it.
+QList<QPointer<QThread>> &workers()
+{
+    static QList<QPointer<QThread>> list;
+    return list;
+}
+
+void waitForWorkers()
+{
+    for (const QPointer<QThread> &worker : std::as_const(workers())) {
+        if (worker)
+            worker->wait();
+    }
+}
+
 } // namespace
 
 namespace SvgPictures {
@@ -111,6 +130,10 @@ void prepare(const QList<Request> &requests, qreal devicePixelRatio)
         }
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    static const bool waitedForAtExit = (qAddPostRoutine(waitForWorkers), true);
+    Q_UNUSED(waitedForAtExit);
+    workers().removeAll(nullptr);
+    workers().append(worker);
     worker->start();
 }
 
