@@ -97,8 +97,7 @@ struct ByteRange
 };
 
 // "bytes 100-199/200" (or ".../*") gives 100 and 199; -1 for both when the header is not
-// of that form. Read by hand: the notifier reads it after every poll, and a regular
-// expression engine would stay loaded in it all day for this one line.
+// of that form.
 ByteRange parseContentRange(const QByteArray &contentRange)
 {
     const QByteArray text = contentRange.trimmed();
@@ -389,24 +388,19 @@ void HttpClient::setTimeoutsForTesting(std::chrono::milliseconds connect, std::c
     g_totalTimeout = total;
 }
 
-QNetworkRequest HttpClient::formPost(const QString &url)
-{
-    QNetworkRequest request {QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    return request;
-}
-
 HttpResponse HttpClient::post(const QString &url, const QStringList &lines)
 {
     refuseIfBusy("POST", url);
-    // The lines are already in the form the server expects; they go out as the
-    // code page's bytes, with no encoding of their own.
-    return wait(start(formPost(url), QByteArrayLiteral("POST"), Cp932::fromUnicode(lines.join(QLatin1Char('&'))), 0));
+    return wait(startPost(url, lines));
 }
 
 HttpTransfer *HttpClient::startPost(const QString &url, const QStringList &lines)
 {
-    return start(formPost(url), QByteArrayLiteral("POST"), Cp932::fromUnicode(lines.join(QLatin1Char('&'))), 0);
+    QNetworkRequest request {QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    // The lines are already in the form the server expects; they go out as the
+    // code page's bytes, with no encoding of their own.
+    return start(request, QByteArrayLiteral("POST"), Cp932::fromUnicode(lines.join(QLatin1Char('&'))), 0);
 }
 
 HttpResponse HttpClient::finish(BackgroundPost &post)

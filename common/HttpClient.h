@@ -149,8 +149,8 @@ private:
 // The programs' way to the servers: transport only. Connections stay open between
 // requests; answers never come from a cache; no cookie is kept or sent; replies over
 // MaxReplySize, replies cut short and requests that take too long are failures. The
-// client's forms share one connection pool for the whole program; the notifier makes a
-// client with a pool of its own for each poll and lets it go afterwards.
+// client's forms share one connection pool for the whole program; the notifier's poll
+// helper makes a client with a pool of its own for its one poll.
 //
 // post() and get() wait for the reply in a local event loop, so the window repaints
 // meanwhile. Keeping the user's input out during that wait is the form's business (its
@@ -208,7 +208,6 @@ private:
     HttpTransfer *start(QNetworkRequest request, const QByteArray &verb, const QByteArray &body, qint64 tailBytes);
     static void refuseIfBusy(const char *verb, const QString &url);
     HttpResponse wait(HttpTransfer *transfer);
-    static QNetworkRequest formPost(const QString &url);
 
     QNetworkAccessManager *m_manager;
     WaitGuard m_waitGuard = nullptr;
