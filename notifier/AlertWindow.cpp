@@ -329,7 +329,9 @@ void AlertWindow::addMessage(const QString &html, int imageIndex)
 
 QString AlertWindow::messageText() const
 {
-    return m_text ? m_text->plainText() : m_shownText;
+    // Set to the message's text with every show, for screen readers; kept when the
+    // text itself is released.
+    return accessibleDescription();
 }
 
 void AlertWindow::showAlert()
@@ -396,7 +398,6 @@ void AlertWindow::release()
 {
     if (m_state != State::Hidden || !m_text)
         return;
-    m_shownText = m_text->plainText();
     delete m_text;
     m_text = nullptr;
     delete m_close;

@@ -177,7 +177,6 @@ private:
     // released when it has gone (release()).
     AlertText *m_text = nullptr;
     QToolButton *m_close = nullptr;
-    QString m_shownText; // the message last shown, once its text has been released
     bool m_hover = true;
     QString m_closeHint;
     QFont m_font;
