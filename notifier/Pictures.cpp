@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include "Logging.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,9 +16,13 @@ namespace {
 QPixmap rendered(const char *name, int side)
 {
     const QResource resource(QStringLiteral(":/news/%1-%2.argb").arg(QLatin1String(name)).arg(side));
-    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression
-        || resource.size() != qint64(side) * side * 4)
+    if (!resource.isValid())
         return {};
+    if (resource.compressionAlgorithm() != QResource::NoCompression || resource.size() != qint64(side) * side * 4) {
+        qCWarning(lcNews) << "picture not stored as the build renders it; the stand-in is shown:"
+                          << resource.fileName();
+        return {};
+    }
     QImage image(resource.data(), side, side, side * 4, QImage::Format_ARGB32_Premultiplied);
     // The pixels stay where the program holds them, read-only: no copy on the heap, unless
     // they are not aligned as the image needs.

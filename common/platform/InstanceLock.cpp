@@ -27,8 +27,13 @@ bool InstanceLock::tryLock()
     auto lock = std::make_unique<QLockFile>(m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
     // A lock whose owner has died is stale at once; QLockFile checks the process.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    if (!lock->tryLock(0)) {
+        // Held by a running copy is the usual answer; anything else is worth a line, as
+        // this copy ends all the same.
+        if (lock->error() != QLockFile::LockFailedError)
+            qCWarning(lcPlatform) << "The lock of" << m_name << "cannot be taken:" << lock->error();
         return false;
+    }
     m_lock = std::move(lock);
     return true;
 }
