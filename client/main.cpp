@@ -1,6 +1,5 @@
 #include "Application.h"
 #include "BrowserEngine.h"
-#include "BrowserProfile.h"
 #include "HttpClient.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"

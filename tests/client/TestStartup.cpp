@@ -1,4 +1,3 @@
-#include "BrowserProfile.h"
 #include "BrowserView.h"
 #include "ClientTestCase.h"
 #include "CredentialCipher.h"
@@ -23,7 +22,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineHistory>
-#include <QWebEnginePage>
 
 #include <csignal>
 

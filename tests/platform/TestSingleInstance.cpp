@@ -260,9 +260,7 @@ void TestSingleInstance::plantedFolderIsRefused()
 
 void TestSingleInstance::socketThatCannotListenIsLogged()
 {
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
-    QVERIFY(QDir().mkpath(runtime()));
-    QCOMPARE(::chmod(QFile::encodeName(runtime()).constData(), 0700), 0);
+    QVERIFY(usePrivateRuntime());
     // A folder with something in it where the socket belongs: it cannot be cleared away.
     const QString socket = runtime() + QLatin1Char('/') + LockName + QStringLiteral(".socket");
     QVERIFY(QDir().mkpath(socket + QStringLiteral("/kept")));
@@ -276,9 +274,7 @@ void TestSingleInstance::socketThatCannotListenIsLogged()
 
 void TestSingleInstance::requestsWaitUntilReleased()
 {
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
-    QVERIFY(QDir().mkpath(runtime()));
-    QCOMPARE(::chmod(QFile::encodeName(runtime()).constData(), 0700), 0);
+    QVERIFY(usePrivateRuntime());
     SingleInstance first(LockName);
     QVERIFY(first.tryToBeFirst());
     QSignalSpy asked(&first, &SingleInstance::comeForwardRequested);
