@@ -43,7 +43,6 @@ FindBar::FindBar(QWebEngineView *view, QWidget *parent)
     label->setBuddy(m_field);
     m_field->setObjectName(QStringLiteral("findField"));
     m_field->setAccessibleName(QStringLiteral("検索する文字"));
-    m_field->setClearButtonEnabled(true);
     m_field->setFixedWidth(220);
     m_field->installEventFilter(this);
     m_count->setObjectName(QStringLiteral("findCount"));
@@ -79,6 +78,10 @@ FindBar::FindBar(QWebEngineView *view, QWidget *parent)
 
 void FindBar::openBar()
 {
+    // Given its clear button when first opened: the button's picture is looked up in the
+    // desktop's icon theme, which took the window's start-up some milliseconds for a bar
+    // that stays closed until the member asks for it.
+    m_field->setClearButtonEnabled(true);
     show();
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();
