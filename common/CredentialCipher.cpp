@@ -104,6 +104,10 @@ bool runCfb8(AesBlockFunction &aes, const unsigned char *iv, const QByteArray &i
 // gives an empty result.
 QByteArray run(const QByteArray &in, int keySelector, bool encrypt)
 {
+    // Nothing in, nothing out, in either direction: a PIN not stored costs no key and no
+    // start of the crypto library.
+    if (in.isEmpty())
+        return {};
     Secret<AesKeySize> key;
     {
         Secret<PassphraseCapacity> phrase;
