@@ -103,8 +103,12 @@ TfrmPelorin::StartUp TfrmPelorin::prepareStart()
 {
     SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());
     StartUp startUp;
-    const MemberSettings member
-        = ClientSettings::load(SettingsStore(QString::fromLatin1(SettingsNames::ClientSection))).member;
+    // Only the account is needed to send the log-in ahead; the PINs are deciphered when
+    // the window reads its settings, not before the web engine starts.
+    const SettingsStore store(QString::fromLatin1(SettingsNames::ClientSection));
+    MemberSettings member;
+    member.userName = store.readString(SettingsNames::UserName);
+    member.pass = store.readString(SettingsNames::Pass);
     if (member.hasAccount())
         startUp.logIn = std::make_unique<AccountProtocol::StartedLogIn>(member.userName, member.pass);
     startUp.profile = BrowserProfile::shared();
