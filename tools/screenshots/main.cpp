@@ -196,6 +196,7 @@ int main(int argc, char *argv[])
         news.al->showAlert();
         QTest::qWait(1500);
         save(news.al, "alert");
+        news.makeMenu(); // made at the first right click otherwise
         news.pop->popup(QPoint(40, 40));
         save(news.pop, "tray-menu");
         news.pop->close();
