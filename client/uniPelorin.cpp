@@ -636,7 +636,8 @@ void TfrmPelorin::webProgressChange(int progress, int progressMax)
     } else {
         ui.bar1->setValue(0);
     }
-    ui.bar1->repaint();
+    // The gauge is drawn with the window's next frame, as any change to it is: painted at
+    // once, it cost a composition of the whole window for every step of every load.
 }
 
 void TfrmPelorin::webStatusTextChange(const QString &text)
