@@ -636,8 +636,8 @@ void TfrmPelorin::webProgressChange(int progress, int progressMax)
     } else {
         ui.bar1->setValue(0);
     }
-    // The gauge is drawn with the window's next frame, as any change to it is: painted at
-    // once, it cost a composition of the whole window for every step of every load.
+    // The bar repaints itself as its value changes; a second paint at once on top of that
+    // cost a composition of the whole window for every step of every load.
 }
 
 void TfrmPelorin::webStatusTextChange(const QString &text)
