@@ -8,6 +8,7 @@
 #include "CredentialPages.h"
 #include "DownloadHandler.h"
 #include "FindBar.h"
+#include "FramePacer.h"
 #include "ImageButton.h"
 #include "InputGuard.h"
 #include "Logging.h"
@@ -167,6 +168,8 @@ QWidget *TfrmPelorin::buildBody()
     connect(ui.web, &BrowserView::reloadRequested, this, guarded([this] { btnReloadClick(); }));
     // The windows its pages open are popup windows, which go with this one.
     PopupWindow::openWindowsOf(ui.web, this);
+    // The gauge, buttons and status panels a load changes are drawn with the page's frames.
+    new FramePacer(this, ui.web);
 
     layout->addWidget(buildStatusBar());
     ui.printer = new PagePrinter(ui.web, ui.sta0);
