@@ -358,7 +358,13 @@ bool TfrmPelorin::FormCreate()
         ui.AdvSmoothSplashScreen1->setVersionText(QStringLiteral("Version ") + version);
         connect(ui.AdvSmoothSplashScreen1, &SplashScreen::clicked, this, [this] { AdvSmoothSplashScreen1Click(); });
         ui.AdvSmoothSplashScreen1->closeWhenShown(this);
-        ui.AdvSmoothSplashScreen1->showSplash();
+        // The splash is on screen while the member waits or is told something. When the
+        // log-in sent ahead is answered already, nothing is waited for: the page is asked
+        // for first and the splash follows at once, so that the engine begins the page
+        // before the splash's window is made.
+        m_splashDue = m_startedLogIn && m_startedLogIn->isAnswered();
+        if (!m_splashDue)
+            ui.AdvSmoothSplashScreen1->showSplash();
 
         FAuthenticated = false;
         FPoint = 0;
@@ -368,6 +374,7 @@ bool TfrmPelorin::FormCreate()
             = QDir(Platform::applicationDataFolder()).filePath(QStringLiteral("Pelorin Quenvel Kit"));
         if (!QDir().mkpath(dataFolder)) {
             qCWarning(lcClient) << "the data folder could not be made:" << dataFolder;
+            showDueSplash();
             MessageDialog::show(nullptr, MessageDialog::Type::Error, Texts::dataFolderFailed());
         }
         // Asked to close while the message was shown: nothing has been read, nothing to store.
@@ -378,6 +385,7 @@ bool TfrmPelorin::FormCreate()
 
         // No account yet: the first-run wizard asks for one.
         if (!m_member.hasAccount()) {
+            m_splashDue = false; // the wizard takes its place
             ui.AdvSmoothSplashScreen1->hideSplash();
             TfrmStart wizard;
             frmStart = &wizard;
@@ -401,12 +409,15 @@ bool TfrmPelorin::FormCreate()
         if (FAuthenticated) {
             fillStatusBar();
             ui.web->Navigate(ServiceUrls::startPage(m_member.userName, m_member.pass, version));
+            showDueSplash();
         } else {
+            showDueSplash();
             MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
             ui.web->Navigate(QStringLiteral("about:blank"));
         }
     } catch (const AppError &error) {
         // A step that fails ends the start-up there; the window opens as far as it got.
+        showDueSplash();
         Application::showError(error.message());
     }
     return true;
@@ -463,8 +474,18 @@ void TfrmPelorin::Authenticate(const QString &address, const QString &password)
     m_startedLogIn.reset(); // only the start-up's log-in was sent ahead
     FAuthenticated = state.authenticated;
     FPoint = state.point;
-    if (failure.isFailure())
+    if (failure.isFailure()) {
+        showDueSplash();
         MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountFailure(failure));
+    }
+}
+
+void TfrmPelorin::showDueSplash()
+{
+    if (!m_splashDue)
+        return;
+    m_splashDue = false;
+    ui.AdvSmoothSplashScreen1->showSplash();
 }
 
 void TfrmPelorin::bringForward()

@@ -139,6 +139,8 @@ public:
     void popAbountClick();
     void popPrintClick();
     void AdvSmoothSplashScreen1Click();
+    // Shows the start's splash if its showing was put off (see FormCreate).
+    void showDueSplash();
 
     // The settings' write pass; false (after telling the user) when the store failed.
     bool writeSettings();
@@ -167,6 +169,7 @@ private:
     QString LastCompletedUrl;
     std::function<bool()> m_closeAsked;
     std::unique_ptr<AccountProtocol::StartedLogIn> m_startedLogIn;
+    bool m_splashDue = false;
     // Pictures the banner and toolbar take once the web engine has started.
     struct PictureLabel
     {

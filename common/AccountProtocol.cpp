@@ -66,6 +66,11 @@ StartedLogIn::StartedLogIn(const QString &address, const QString &password)
 
 StartedLogIn::~StartedLogIn() = default; // an untaken post is cut short
 
+bool StartedLogIn::isAnswered() const
+{
+    return m_post && m_post->isDone();
+}
+
 std::unique_ptr<BackgroundPost> StartedLogIn::take(const QString &address, const QString &password)
 {
     if (address != m_address || password != m_password)

@@ -61,6 +61,8 @@ public:
 
     // The post, handed over once: null when it was taken or is for another member.
     std::unique_ptr<BackgroundPost> take(const QString &address, const QString &password);
+    // The server has answered (or the post has failed): taking it waits for nothing.
+    bool isAnswered() const;
 
 private:
     std::unique_ptr<BackgroundPost> m_post;

@@ -134,6 +134,8 @@ public:
     BackgroundPost(const QString &url, const QStringList &lines);
     ~BackgroundPost() override;
 
+    bool isDone() const { return m_done; }
+
 signals:
     void done(); // from the post's thread, once its outcome is set
 

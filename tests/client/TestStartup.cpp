@@ -24,6 +24,8 @@
 #include <QWebEngineHistory>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 
 class TestStartup : public ClientTestCase
 {
@@ -48,6 +50,8 @@ private slots:
     void failedWriteIsTold();
     void dataFolderThatCannotBeMade();
     void splashClosesWhenTheWindowShows();
+    void splashWhileTheMemberWaits_data();
+    void splashWhileTheMemberWaits();
     void secondInstanceBringsTheFirstForward();
 
 private:
@@ -466,6 +470,86 @@ void TestStartup::splashClosesWhenTheWindowShows()
     QVERIFY(closed.wait(3000));
     splash->hideSplash();
     QCOMPARE(closed.size(), 2);
+}
+
+void TestStartup::splashWhileTheMemberWaits_data()
+{
+    QTest::addColumn<bool>("answeredAhead");
+    QTest::newRow("log-in answered before the window") << true;
+    QTest::newRow("log-in still waited for") << false;
+}
+
+namespace {
+// Calls back for every widget shown while it lives.
+class ShowWatch : public QObject
+{
+public:
+    explicit ShowWatch(std::function<void(QObject *)> onShow)
+        : m_onShow(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_onShow(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_onShow;
+};
+} // namespace
+
+// The splash is there whenever the member waits: during a log-in still unanswered it is on
+// screen, and when the answer came before the window was made, the page is asked for first
+// and the splash follows at once. Either way it is showing when the start is done.
+void TestStartup::splashWhileTheMemberWaits()
+{
+    QFETCH(bool, answeredAhead);
+    storeAccount(QStringLiteral("u@x.jp"), QStringLiteral("pw"));
+    m_fixture->answerAccount(200, Accepted.toStdString());
+    if (!answeredAhead)
+        m_fixture->holdAccountReplies(std::chrono::seconds(10));
+    TfrmPelorin::StartUp startUp = TfrmPelorin::prepareStart();
+    QVERIFY(startUp.logIn);
+    if (answeredAhead)
+        QTRY_VERIFY(startUp.logIn->isAnswered());
+    else
+        QTRY_COMPARE(m_fixture->accountRequests().size(), 1);
+    TfrmPelorin form;
+    form.setStartedLogIn(std::move(startUp.logIn));
+    BrowserView *web = form.components().web;
+
+    // The address the page was asked for when the splash came up.
+    std::optional<QString> askedWhenShown;
+    ShowWatch shows([&](QObject *shown) {
+        if (!askedWhenShown && qobject_cast<SplashScreen *>(shown))
+            askedWhenShown = web->page()->requestedUrl().path();
+    });
+    // Whether the splash is up while the answer is held; then the answer goes.
+    bool shownDuringWait = false;
+    QTimer watch;
+    watch.setSingleShot(true);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        SplashScreen *splash = form.components().AdvSmoothSplashScreen1;
+        shownDuringWait = splash && splash->isShowing();
+        m_fixture->releaseAccountReplies();
+    });
+    if (!answeredAhead)
+        watch.start(200);
+
+    QVERIFY(form.FormCreate());
+    QVERIFY(form.components().AdvSmoothSplashScreen1->isShowing());
+    QVERIFY(askedWhenShown);
+    if (answeredAhead) {
+        QCOMPARE(*askedWhenShown, QStringLiteral("/quenvel/index.php"));
+    } else {
+        QVERIFY(shownDuringWait);
+        QCOMPARE(*askedWhenShown, QString());
+    }
 }
 
 void TestStartup::secondInstanceBringsTheFirstForward()
