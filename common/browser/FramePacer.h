@@ -19,7 +19,8 @@ class QWidget;
 // composition of its own, on the processor the page's load is waiting for. The pacer holds
 // a drawing that only the window's widgets asked for until the page's next frame, which
 // takes it along, or until `longestHold` has passed. The page's own frames are never held,
-// and outside a load nothing is.
+// and outside a load nothing is. Until its first page has loaded, the window counts as
+// loading: at the start, the window comes up while its first page is on its way.
 //
 // The view draws its page through a child widget of the engine's (one per renderer); when
 // there is none to watch, nothing is held.
@@ -45,7 +46,7 @@ private:
     QWebEngineView *m_view;
     QPointer<QQuickWidget> m_surface;
     QTimer m_release;
-    bool m_loading = false;
+    bool m_loading = true;
     bool m_pageFrame = false;
     bool m_toldNoSurface = false;
 };
