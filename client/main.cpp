@@ -24,7 +24,6 @@ int main(int argc, char *argv[])
     OrderlyClose orderlyClose;
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pelorin"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.svg")));
 
     // One client per user: a second start brings the first forward and ends quietly.
     SingleInstance instance(QStringLiteral("PelorinQuenvelMutex"));
@@ -40,6 +39,7 @@ int main(int argc, char *argv[])
     // The log-in goes out, the web engine starts while it is answered, and the window's
     // first pictures are drawn meanwhile.
     TfrmPelorin::StartUp startUp = TfrmPelorin::prepareStart();
+    QApplication::setWindowIcon(TfrmPelorin::applicationIcon());
     QFile skin(QStringLiteral(":/assets/skin.qss"));
     if (skin.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(skin.readAll()));

@@ -50,8 +50,13 @@ namespace {
 
 const QString ScriptMarker = QStringLiteral("OnGoPatMaker()");
 
+// The sizes the program's icon is handed to the desktop in, the sizes Qt would draw a
+// scalable icon in for a window of the X desktop, and the title bar's size besides.
+constexpr int ApplicationIconSizes[] = {16, 24, 32, 48, 64, 128};
+const char ApplicationIconFile[] = ":/assets/app-icon.svg";
+
 // What the window and the splash show first: the banner, the toolbar in its first
-// state, and the splash's picture.
+// state, the splash's picture and the program's icon.
 QList<SvgPictures::Request> startPictures()
 {
     const auto asset = [](const QString &name) { return QStringLiteral(":/assets/") + name + QStringLiteral(".svg"); };
@@ -67,6 +72,8 @@ QList<SvgPictures::Request> startPictures()
                 {asset(QStringLiteral("nav-%1-%2").arg(QLatin1String(nav), QLatin1String(state))), QSize(31, 31)});
     for (const char *page : {"home", "race", "yoso", "tohyo", "data", "sokuho", "option", "help"})
         pictures.append({asset(QStringLiteral("btn-") + QLatin1String(page)), QSize(92, 44)});
+    for (int size : ApplicationIconSizes)
+        pictures.append({QLatin1String(ApplicationIconFile), QSize(size, size)});
     return pictures;
 }
 
@@ -116,13 +123,25 @@ TfrmPelorin::StartUp TfrmPelorin::prepareStart()
     return startUp;
 }
 
+QIcon TfrmPelorin::applicationIcon()
+{
+    // Each window hands its icon to the desktop in every size it has; drawn ahead on the
+    // picture thread, none of them is drawn on the main thread as the window is made.
+    SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());
+    QIcon icon;
+    for (int size : ApplicationIconSizes)
+        icon.addPixmap(
+            SvgPictures::pixmap(QLatin1String(ApplicationIconFile), QSize(size, size), qApp->devicePixelRatio()));
+    return icon;
+}
+
 TfrmPelorin::TfrmPelorin(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("TfrmPelorin"));
     httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
     setWindowTitle(Texts::productTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.svg")));
+    setWindowIcon(applicationIcon());
     // Drawn on a worker thread while the rest of the window is made (nothing twice when
     // prepareStart() has begun it), and set on the banner and toolbar at the end.
     SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());

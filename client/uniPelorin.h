@@ -5,6 +5,7 @@
 #include "HttpClient.h"
 #include "ServiceUrls.h"
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -46,6 +47,8 @@ public:
     // splash show first are drawn meanwhile on a worker thread. The site itself hears
     // nothing until the window has the answer and it is yes.
     static StartUp prepareStart();
+    // The program's icon, in the sizes the desktop takes it in.
+    static QIcon applicationIcon();
     // The log-in prepareStart() sent: the start-up's log-in waits for its answer instead
     // of sending another, when it is for the same member.
     void setStartedLogIn(std::unique_ptr<AccountProtocol::StartedLogIn> logIn) { m_startedLogIn = std::move(logIn); }
