@@ -125,9 +125,9 @@ TfrmPelorin::StartUp TfrmPelorin::prepareStart()
 
 QIcon TfrmPelorin::applicationIcon()
 {
-    // Each window hands its icon to the desktop in every size it has; drawn ahead on the
-    // picture thread, none of them is drawn on the main thread as the window is made.
-    SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());
+    // Each window hands its icon to the desktop in every size it has. They are among the
+    // start's pictures (prepareStart() or the window has asked for them), drawn on the
+    // picture thread, so none of them is drawn on the main thread as a window is made.
     QIcon icon;
     for (int size : ApplicationIconSizes)
         icon.addPixmap(
@@ -141,10 +141,10 @@ TfrmPelorin::TfrmPelorin(QWidget *parent)
     setObjectName(QStringLiteral("TfrmPelorin"));
     httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
     setWindowTitle(Texts::productTitle());
-    setWindowIcon(applicationIcon());
     // Drawn on a worker thread while the rest of the window is made (nothing twice when
     // prepareStart() has begun it), and set on the banner and toolbar at the end.
     SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());
+    setWindowIcon(applicationIcon());
     ui.spDynamicSkinForm1 = SkinFrame::install(this, buildBody(), SkinFrame::Minimize | SkinFrame::Maximize);
     for (const PictureLabel &picture : std::as_const(m_pictureLabels))
         picture.label->setPixmap(SvgPictures::pixmap(picture.file, picture.size, qApp->devicePixelRatio()));
