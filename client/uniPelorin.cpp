@@ -93,15 +93,14 @@ void releaseStartUpMemory(BrowserView *view)
 
 // A status-bar panel: plain text, read out by assistive technology as it changes. Its
 // text is its name (an accessible name of its own would hide the text), what it shows is
-// its description.
+// its description. No text interaction: a label with one repaints whenever the window
+// gains or loses the focus, a drawing of the whole window for nothing while a page loads.
 QLabel *statusPanel(QWidget *parent, const char *objectName, int width, const QString &name)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(objectName));
     label->setFixedWidth(width);
     label->setAccessibleDescription(name);
-    label->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
-    label->setFocusPolicy(Qt::NoFocus);
     return label;
 }
 
@@ -189,6 +188,10 @@ QWidget *TfrmPelorin::buildBody()
     PopupWindow::openWindowsOf(ui.web, this);
     // The gauge, buttons and status panels a load changes are drawn with the page's frames.
     new FramePacer(this, ui.web);
+    // The keyboard is the page's from the moment the window shows, as after every document
+    // (webNewDocumentComplete): the arrow keys scroll the home page as it arrives, and the
+    // toolbar's first button does not take the focus, and its frame, only to lose it.
+    ui.web->setFocus(Qt::OtherFocusReason);
 
     layout->addWidget(buildStatusBar());
     ui.printer = new PagePrinter(ui.web, ui.sta0);

@@ -52,6 +52,7 @@ private slots:
     void splashClosesWhenTheWindowShows();
     void splashWhileTheMemberWaits_data();
     void splashWhileTheMemberWaits();
+    void keyboardIsThePagesFromTheStart();
     void secondInstanceBringsTheFirstForward();
 
 private:
@@ -550,6 +551,25 @@ void TestStartup::splashWhileTheMemberWaits()
         QVERIFY(shownDuringWait);
         QCOMPARE(*askedWhenShown, QString());
     }
+}
+
+// The keyboard is the page's from the start: the browser holds the window's focus before
+// any document has completed, and has it once the window is active, instead of the
+// toolbar's first button.
+void TestStartup::keyboardIsThePagesFromTheStart()
+{
+    m_fixture->answerAccount(200, Accepted.toStdString());
+    storeAccount(QStringLiteral("u@x.jp"), QStringLiteral("pw"));
+    TfrmPelorin form;
+    BrowserView *web = form.components().web;
+    const auto inBrowser = [web](QWidget *widget) { return widget && (widget == web || web->isAncestorOf(widget)); };
+    QVERIFY(inBrowser(form.focusWidget()));
+    QVERIFY(form.FormCreate());
+    QVERIFY(form.lastCompletedUrl().isEmpty());
+    QVERIFY(inBrowser(form.focusWidget()));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_VERIFY(inBrowser(QApplication::focusWidget()));
 }
 
 void TestStartup::secondInstanceBringsTheFirstForward()
