@@ -1,8 +1,10 @@
 #include "SvgPictures.h"
 
 #include "Logging.h"
+#include "PictureCache.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
@@ -36,10 +38,26 @@ size_t qHash(const Key &key, size_t seed = 0)
                       qRound(key.opacity * 255));
 }
 
-// Drawn into an image, which any thread may paint; pixmaps belong to the main thread.
-QImage draw(const Key &key)
+// Where the pictures are kept between starts; read on the main thread, before any worker.
+const PictureCache &cache()
 {
-    QSvgRenderer renderer(key.file);
+    static const PictureCache instance(PictureCache::defaultFolder());
+    return instance;
+}
+
+// Drawn into an image, which any thread may paint; pixmaps belong to the main thread.
+// A picture kept from an earlier start is read back instead of drawn.
+QImage draw(const Key &key, const PictureCache &cache)
+{
+    QFile file(key.file);
+    PictureCache::Drawing drawing {key.file, {}, key.size, key.ratio, key.opacity};
+    if (file.open(QIODevice::ReadOnly))
+        drawing.svg = file.readAll();
+    if (QImage kept = drawing.svg.isEmpty() ? QImage() : cache.find(drawing); !kept.isNull()) {
+        kept.setDevicePixelRatio(key.ratio);
+        return kept;
+    }
+    QSvgRenderer renderer(drawing.svg);
     if (!renderer.isValid()) {
         qCWarning(lcClient) << "picture could not be read:" << key.file;
         return {};
@@ -55,6 +73,7 @@ QImage draw(const Key &key)
     painter.scale(key.ratio, key.ratio);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(key.size)));
     painter.end();
+    cache.store(drawing, image);
     image.setDevicePixelRatio(key.ratio);
     return image;
 }
@@ -119,10 +138,10 @@ void prepare(const QList<Request> &requests, qreal devicePixelRatio)
         return;
     // A thread of its own that ends once they are drawn: the fonts a picture's text
     // loaded (a bold face of a large Japanese font) are held per thread, and go with it.
-    QThread *worker = QThread::create([keys] {
+    QThread *worker = QThread::create([keys, &keptBefore = cache()] {
         Handover &shared = handover();
         for (const Key &key : keys) {
-            QImage image = draw(key);
+            QImage image = draw(key, keptBefore);
             const QMutexLocker lock(&shared.mutex);
             shared.images.insert(key, std::move(image));
             shared.pending.remove(key);
@@ -158,7 +177,7 @@ QPixmap pixmap(const QString &file, const QSize &size, qreal devicePixelRatio, q
         }
     }
     if (!ahead)
-        image = draw(key);
+        image = draw(key, cache());
     QPixmap result = QPixmap::fromImage(std::move(image));
     kept().insert(key, result);
     return result;
