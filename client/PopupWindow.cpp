@@ -4,6 +4,7 @@
 #include "BrowserView.h"
 #include "Logging.h"
 #include "SkinFrame.h"
+#include "SvgPictures.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -44,7 +45,7 @@ PopupWindow::PopupWindow(QWidget *owner)
     ++s_openCount;
     setObjectName(QStringLiteral("PopupWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(QStringLiteral(":/assets/app-icon.svg")));
+    setWindowIcon(SvgPictures::icon(QStringLiteral(":/assets/app-icon.svg")));
 
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("body"));

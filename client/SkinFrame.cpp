@@ -1,5 +1,6 @@
 #include "SkinFrame.h"
 
+#include "SvgPictures.h"
 #include "platform/DisplayPlatform.h"
 
 #include <QApplication>
@@ -21,7 +22,7 @@ QToolButton *captionButton(QWidget *parent, const char *picture, const QString &
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(objectName));
-    button->setIcon(QIcon(QStringLiteral(":/assets/") + QLatin1String(picture)));
+    button->setIcon(SvgPictures::icon(QStringLiteral(":/assets/") + QLatin1String(picture)));
     button->setIconSize(QSize(16, 16));
     button->setFixedSize(30, 24);
     button->setFocusPolicy(Qt::NoFocus);
@@ -137,8 +138,8 @@ void SkinFrame::updateState()
     m_minimizeAction->setEnabled(!m_window->isMinimized());
     if (m_maximize) {
         const QString name = maximized ? QStringLiteral("元のサイズに戻す") : QStringLiteral("最大化");
-        m_maximize->setIcon(QIcon(maximized ? QStringLiteral(":/assets/caption-restore.svg")
-                                            : QStringLiteral(":/assets/caption-maximize.svg")));
+        m_maximize->setIcon(SvgPictures::icon(maximized ? QStringLiteral(":/assets/caption-restore.svg")
+                                                        : QStringLiteral(":/assets/caption-maximize.svg")));
         m_maximize->setToolTip(name);
         m_maximize->setAccessibleName(name);
     }
@@ -151,7 +152,7 @@ void SkinFrame::updateIcon()
     const qreal ratio = m_window->devicePixelRatioF();
     if (!m_icon->pixmap().isNull() && qFuzzyCompare(m_icon->pixmap().devicePixelRatio(), ratio))
         return;
-    m_icon->setPixmap(QIcon(QStringLiteral(":/assets/app-icon.svg")).pixmap(QSize(18, 18), ratio));
+    m_icon->setPixmap(SvgPictures::pixmap(QStringLiteral(":/assets/app-icon.svg"), QSize(18, 18), ratio));
 }
 
 void SkinFrame::toggleMaximized()

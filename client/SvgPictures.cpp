@@ -3,14 +3,18 @@
 #include "Logging.h"
 #include "PictureCache.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QThread>
 #include <QWaitCondition>
@@ -77,6 +81,48 @@ QImage draw(const Key &key, const PictureCache &cache)
     image.setDevicePixelRatio(key.ratio);
     return image;
 }
+
+// Draws an icon's pictures on demand, at the size and density asked for.
+class PictureIconEngine : public QIconEngine
+{
+public:
+    explicit PictureIconEngine(QString file)
+        : m_file(std::move(file))
+    {
+    }
+
+    QIconEngine *clone() const override { return new PictureIconEngine(m_file); }
+    QString key() const override { return QStringLiteral("PelorinPicture"); }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // `size` in device pixels, as QIcon asks for it.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        if (size.isEmpty() || scale <= 0)
+            return {};
+        const QSize logical(qRound(size.width() / scale), qRound(size.height() / scale));
+        QPixmap picture = SvgPictures::pixmap(m_file, logical, scale);
+        if (picture.isNull() || mode == QIcon::Normal || mode == QIcon::Active)
+            return picture;
+        QStyleOption option;
+        option.palette = QGuiApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, picture, &option);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * scale, mode, state, scale));
+    }
+
+private:
+    QString m_file;
+};
 
 // What the worker hands over, under a lock.
 struct Handover
@@ -181,6 +227,11 @@ QPixmap pixmap(const QString &file, const QSize &size, qreal devicePixelRatio, q
     QPixmap result = QPixmap::fromImage(std::move(image));
     kept().insert(key, result);
     return result;
+}
+
+QIcon icon(const QString &file)
+{
+    return QIcon(new PictureIconEngine(file));
 }
 
 } // namespace SvgPictures

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QPixmap>
 #include <QSize>
@@ -27,5 +28,10 @@ void prepare(const QList<Request> &requests, qreal devicePixelRatio);
 // widget covers: the kept one, the worker's, or one drawn now. Null when the file is no
 // picture.
 QPixmap pixmap(const QString &file, const QSize &size, qreal devicePixelRatio, qreal opacity = 1.0);
+
+// An icon of the artwork, sharp at every size and pixel density it is shown at: each is
+// one of these pictures (drawn ahead when it is among the start's, kept between starts).
+// Its disabled and selected looks are the style's, as for any icon.
+QIcon icon(const QString &file);
 
 } // namespace SvgPictures

@@ -74,6 +74,10 @@ QList<SvgPictures::Request> startPictures()
         pictures.append({asset(QStringLiteral("btn-") + QLatin1String(page)), QSize(92, 44)});
     for (int size : ApplicationIconSizes)
         pictures.append({QLatin1String(ApplicationIconFile), QSize(size, size)});
+    // The caption bar's (SkinFrame): its icon and the buttons of a window not maximized.
+    pictures.append({QLatin1String(ApplicationIconFile), QSize(18, 18)});
+    for (const char *button : {"minimize", "maximize", "close"})
+        pictures.append({asset(QStringLiteral("caption-") + QLatin1String(button)), QSize(16, 16)});
     return pictures;
 }
 
@@ -312,15 +316,15 @@ QWidget *TfrmPelorin::buildToolBar()
     // The two menu buttons open their menus on the press itself, at the button.
     ui.spSkinPopupMenu2 = new QMenu(this);
     ui.spSkinPopupMenu2->setObjectName(QStringLiteral("spSkinPopupMenu2"));
-    ui.popTohyoNormal
-        = ui.spSkinPopupMenu2->addAction(QIcon(QStringLiteral(":/assets/menu-vote.svg")), QStringLiteral("通常投票"));
-    ui.popTohyoWin5
-        = ui.spSkinPopupMenu2->addAction(QIcon(QStringLiteral(":/assets/menu-win5.svg")), QStringLiteral("WIN5投票"));
+    ui.popTohyoNormal = ui.spSkinPopupMenu2->addAction(SvgPictures::icon(QStringLiteral(":/assets/menu-vote.svg")),
+                                                       QStringLiteral("通常投票"));
+    ui.popTohyoWin5 = ui.spSkinPopupMenu2->addAction(SvgPictures::icon(QStringLiteral(":/assets/menu-win5.svg")),
+                                                     QStringLiteral("WIN5投票"));
     connect(ui.popTohyoNormal, &QAction::triggered, this, guarded([this] { popTohyoNormalClick(); }));
     connect(ui.popTohyoWin5, &QAction::triggered, this, guarded([this] { popTohyoWin5Click(); }));
     ui.spSkinPopupMenu1 = new QMenu(this);
     ui.spSkinPopupMenu1->setObjectName(QStringLiteral("spSkinPopupMenu1"));
-    ui.popHelp = ui.spSkinPopupMenu1->addAction(QIcon(QStringLiteral(":/assets/menu-help.svg")),
+    ui.popHelp = ui.spSkinPopupMenu1->addAction(SvgPictures::icon(QStringLiteral(":/assets/menu-help.svg")),
                                                 QStringLiteral("ヘルプを表示"));
     ui.popAbount = ui.spSkinPopupMenu1->addAction(QStringLiteral("バージョン情報"));
     connect(ui.popHelp, &QAction::triggered, this, guarded([this] { popHelpClick(); }));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,8 @@ private slots:
     void newerDrawingReplacesTheOlder();
     void folderThatCannotBeWritten();
     void picturesKeepWhatTheyDrawAndReadItBack();
+    void iconIsDrawnForTheDensityAskedFor_data();
+    void iconIsDrawnForTheDensityAskedFor();
 
 private:
     PictureCache::Drawing drawing(const QByteArray &svg = Svg) const;
@@ -203,6 +206,33 @@ void TestPictureCache::picturesKeepWhatTheyDrawAndReadItBack()
     QVERIFY(cache.store({file, bytes, QSize(93, 45), 1.0, 1.0}, planted));
     const QPixmap shown = SvgPictures::pixmap(file, QSize(93, 45), 1.0);
     QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), planted);
+}
+
+void TestPictureCache::iconIsDrawnForTheDensityAskedFor_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("pixels");
+    QTest::newRow("1") << 1.0 << QSize(16, 16);
+    QTest::newRow("1.5") << 1.5 << QSize(24, 24);
+    QTest::newRow("2") << 2.0 << QSize(32, 32);
+}
+
+// An icon of the artwork is drawn for the density it is shown at, never scaled from
+// another, and is the same picture the client draws at that size; disabled, it looks so.
+void TestPictureCache::iconIsDrawnForTheDensityAskedFor()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, pixels);
+    const QString file = QStringLiteral(":/assets/menu-help.svg");
+    const QIcon icon = SvgPictures::icon(file);
+    const QPixmap normal = icon.pixmap(QSize(16, 16), ratio);
+    QCOMPARE(normal.size(), pixels);
+    QCOMPARE(normal.devicePixelRatio(), ratio);
+    QCOMPARE(normal.toImage(), SvgPictures::pixmap(file, QSize(16, 16), ratio).toImage());
+    const QPixmap disabled = icon.pixmap(QSize(16, 16), ratio, QIcon::Disabled);
+    QCOMPARE(disabled.size(), pixels);
+    QVERIFY(disabled.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied)
+            != normal.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 QTEST_MAIN(TestPictureCache)
