@@ -28,39 +28,13 @@ QToolButton *barButton(const QString &text, const QString &name, QWidget *parent
 FindBar::FindBar(QWebEngineView *view, QWidget *parent)
     : QWidget(parent)
     , m_view(view)
-    , m_field(new QLineEdit(this))
-    , m_previous(barButton(QStringLiteral("▲"), QStringLiteral("前を検索 (Shift+F3)"), this))
-    , m_next(barButton(QStringLiteral("▼"), QStringLiteral("次を検索 (F3)"), this))
-    , m_count(new QLabel(this))
-    , m_close(barButton(QStringLiteral("✕"), QStringLiteral("検索バーを閉じる (Esc)"), this))
 {
     setObjectName(QStringLiteral("findBar"));
     setAccessibleName(QStringLiteral("ページ内検索"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 3, 6, 3);
-    layout->setSpacing(4);
-    auto *label = new QLabel(QStringLiteral("ページ内検索:"), this);
-    label->setBuddy(m_field);
-    m_field->setObjectName(QStringLiteral("findField"));
-    m_field->setAccessibleName(QStringLiteral("検索する文字"));
-    m_field->setFixedWidth(220);
-    m_field->installEventFilter(this);
-    m_count->setObjectName(QStringLiteral("findCount"));
-    m_count->setAccessibleName(QStringLiteral("見つかった数"));
-    m_count->setMinimumWidth(110);
-    layout->addWidget(label);
-    layout->addWidget(m_field);
-    layout->addWidget(m_previous);
-    layout->addWidget(m_next);
-    layout->addWidget(m_count);
-    layout->addStretch(1);
-    layout->addWidget(m_close);
+    // Its field and buttons are made when the bar is first opened: most sessions never
+    // open it, and the window that holds it is made and first drawn without them (their
+    // text layout, the font their ▲▼✕ fall back to, their polish).
     hide();
-
-    connect(m_field, &QLineEdit::textEdited, this, [this] { find(false); });
-    connect(m_previous, &QToolButton::clicked, this, &FindBar::findPrevious);
-    connect(m_next, &QToolButton::clicked, this, &FindBar::findNext);
-    connect(m_close, &QToolButton::clicked, this, &FindBar::closeBar);
 
     // Ctrl+F belongs to the whole window of the view; F3 only while the bar is open.
     auto *open = new QShortcut(QKeySequence::Find, view, this, &FindBar::openBar, Qt::WindowShortcut);
@@ -76,12 +50,53 @@ FindBar::FindBar(QWebEngineView *view, QWidget *parent)
     });
 }
 
+void FindBar::makeParts()
+{
+    if (m_field)
+        return;
+    m_field = new QLineEdit(this);
+    auto *previous = barButton(QStringLiteral("▲"), QStringLiteral("前を検索 (Shift+F3)"), this);
+    auto *next = barButton(QStringLiteral("▼"), QStringLiteral("次を検索 (F3)"), this);
+    m_count = new QLabel(this);
+    auto *close = barButton(QStringLiteral("✕"), QStringLiteral("検索バーを閉じる (Esc)"), this);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 3, 6, 3);
+    layout->setSpacing(4);
+    auto *label = new QLabel(QStringLiteral("ページ内検索:"), this);
+    label->setBuddy(m_field);
+    m_field->setObjectName(QStringLiteral("findField"));
+    m_field->setAccessibleName(QStringLiteral("検索する文字"));
+    m_field->setFixedWidth(220);
+    // With its clear button: the button's picture is looked up in the desktop's icon
+    // theme, which is no longer part of the window's start.
+    m_field->setClearButtonEnabled(true);
+    m_field->installEventFilter(this);
+    m_count->setObjectName(QStringLiteral("findCount"));
+    m_count->setAccessibleName(QStringLiteral("見つかった数"));
+    m_count->setMinimumWidth(110);
+    layout->addWidget(label);
+    layout->addWidget(m_field);
+    layout->addWidget(previous);
+    layout->addWidget(next);
+    layout->addWidget(m_count);
+    layout->addStretch(1);
+    layout->addWidget(close);
+
+    connect(m_field, &QLineEdit::textEdited, this, [this] { find(false); });
+    connect(previous, &QToolButton::clicked, this, &FindBar::findPrevious);
+    connect(next, &QToolButton::clicked, this, &FindBar::findNext);
+    connect(close, &QToolButton::clicked, this, &FindBar::closeBar);
+}
+
+QLineEdit *FindBar::field()
+{
+    makeParts();
+    return m_field;
+}
+
 void FindBar::openBar()
 {
-    // Given its clear button when first opened: the button's picture is looked up in the
-    // desktop's icon theme, which took the window's start-up some milliseconds for a bar
-    // that stays closed until the member asks for it.
-    m_field->setClearButtonEnabled(true);
+    makeParts();
     show();
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();
@@ -113,7 +128,7 @@ void FindBar::findPrevious()
 
 void FindBar::find(bool backward)
 {
-    if (!m_view)
+    if (!m_view || !m_field)
         return;
     const int generation = ++m_generation;
     const QString text = m_field->text();
@@ -136,16 +151,18 @@ void FindBar::showResult(int generation, int activeMatch, int matchCount)
         return;
     m_activeMatch = activeMatch;
     m_matchCount = matchCount;
-    m_count->setText(countText());
-    // The field turns pink when the text is not on the page, as in other browsers.
-    const bool notFound = matchCount == 0 && !m_field->text().isEmpty();
-    m_field->setStyleSheet(notFound ? QStringLiteral("QLineEdit { background: #fde4e4; }") : QString());
+    if (m_field) { // not when the bar was never opened
+        m_count->setText(countText());
+        // The field turns pink when the text is not on the page, as in other browsers.
+        const bool notFound = matchCount == 0 && !m_field->text().isEmpty();
+        m_field->setStyleSheet(notFound ? QStringLiteral("QLineEdit { background: #fde4e4; }") : QString());
+    }
     emit resultShown(activeMatch, matchCount);
 }
 
 QString FindBar::countText() const
 {
-    if (m_field->text().isEmpty())
+    if (!m_field || m_field->text().isEmpty())
         return QString();
     if (m_matchCount == 0)
         return QStringLiteral("見つかりません");

@@ -25,7 +25,8 @@ public:
     void findNext();
     void findPrevious();
 
-    QLineEdit *field() const { return m_field; }
+    // The search field (the bar's parts are made when it is first opened or asked for).
+    QLineEdit *field();
     // What the latest answer of the page said; 0 and 0 before any.
     int matchCount() const { return m_matchCount; }
     int activeMatch() const { return m_activeMatch; }
@@ -39,15 +40,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void makeParts();
     void find(bool backward);
     void showResult(int generation, int activeMatch, int matchCount);
 
     QPointer<QWebEngineView> m_view;
-    QLineEdit *m_field;
-    QToolButton *m_previous;
-    QToolButton *m_next;
-    QLabel *m_count;
-    QToolButton *m_close;
+    QLineEdit *m_field = nullptr;
+    QLabel *m_count = nullptr;
     int m_generation = 0; // of the latest search, so a late answer to an earlier one is dropped
     int m_matchCount = 0;
     int m_activeMatch = 0;
