@@ -1,6 +1,5 @@
 #include "SkinFrame.h"
 
-#include "SvgPictures.h"
 #include "platform/DisplayPlatform.h"
 
 #include <QApplication>
@@ -18,12 +17,21 @@
 
 namespace {
 
-QToolButton *captionButton(QWidget *parent, const char *picture, const QString &name, const char *objectName)
+const char IconFile[] = ":/assets/app-icon.svg";
+constexpr QSize IconSize(18, 18);
+constexpr QSize ButtonIconSize(16, 16);
+
+QString picture(const char *name)
+{
+    return QStringLiteral(":/assets/") + QLatin1String(name);
+}
+
+QToolButton *captionButton(QWidget *parent, const char *pictureName, const QString &name, const char *objectName)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(objectName));
-    button->setIcon(SvgPictures::icon(QStringLiteral(":/assets/") + QLatin1String(picture)));
-    button->setIconSize(QSize(16, 16));
+    button->setIcon(SvgPictures::icon(picture(pictureName)));
+    button->setIconSize(ButtonIconSize);
     button->setFixedSize(30, 24);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
@@ -46,6 +54,14 @@ SkinFrame *SkinFrame::install(QWidget *window, QWidget *body, Buttons buttons)
     layout->addWidget(body, 1);
     window->setProperty("skinned", true);
     return frame;
+}
+
+QList<SvgPictures::Request> SkinFrame::firstPictures()
+{
+    return {{QLatin1String(IconFile), IconSize},
+            {picture("caption-minimize.svg"), ButtonIconSize},
+            {picture("caption-maximize.svg"), ButtonIconSize},
+            {picture("caption-close.svg"), ButtonIconSize}};
 }
 
 SkinFrame::SkinFrame(QWidget *window, Buttons buttons)
@@ -138,8 +154,7 @@ void SkinFrame::updateState()
     m_minimizeAction->setEnabled(!m_window->isMinimized());
     if (m_maximize) {
         const QString name = maximized ? QStringLiteral("元のサイズに戻す") : QStringLiteral("最大化");
-        m_maximize->setIcon(SvgPictures::icon(maximized ? QStringLiteral(":/assets/caption-restore.svg")
-                                                        : QStringLiteral(":/assets/caption-maximize.svg")));
+        m_maximize->setIcon(SvgPictures::icon(picture(maximized ? "caption-restore.svg" : "caption-maximize.svg")));
         m_maximize->setToolTip(name);
         m_maximize->setAccessibleName(name);
     }
@@ -152,7 +167,7 @@ void SkinFrame::updateIcon()
     const qreal ratio = m_window->devicePixelRatioF();
     if (!m_icon->pixmap().isNull() && qFuzzyCompare(m_icon->pixmap().devicePixelRatio(), ratio))
         return;
-    m_icon->setPixmap(SvgPictures::pixmap(QStringLiteral(":/assets/app-icon.svg"), QSize(18, 18), ratio));
+    m_icon->setPixmap(SvgPictures::pixmap(QLatin1String(IconFile), IconSize, ratio));
 }
 
 void SkinFrame::toggleMaximized()

@@ -74,10 +74,7 @@ QList<SvgPictures::Request> startPictures()
         pictures.append({asset(QStringLiteral("btn-") + QLatin1String(page)), QSize(92, 44)});
     for (int size : ApplicationIconSizes)
         pictures.append({QLatin1String(ApplicationIconFile), QSize(size, size)});
-    // The caption bar's (SkinFrame): its icon and the buttons of a window not maximized.
-    pictures.append({QLatin1String(ApplicationIconFile), QSize(18, 18)});
-    for (const char *button : {"minimize", "maximize", "close"})
-        pictures.append({asset(QStringLiteral("caption-") + QLatin1String(button)), QSize(16, 16)});
+    pictures.append(SkinFrame::firstPictures());
     return pictures;
 }
 
