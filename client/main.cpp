@@ -8,9 +8,24 @@
 
 #include <QFile>
 #include <QNetworkProxyFactory>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+// The window gives the start's memory back a second after its first page has loaded;
+// when no page loads, it goes back this long after the window has shown.
+constexpr std::chrono::seconds StartUpMemoryLatest {30};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // First of all, before any thread starts: the large buffers of the window's first
+    // show and of the first page are taken from memory readied meanwhile, on a thread of
+    // its own, instead of being faulted in page by page on the main thread.
+    Platform::prepareStartUpMemory();
     // Before anything that takes time: a stop signal from here on asks for a normal
     // close, also while the start-up message, the first-run wizard or the log-in is on
     // screen, instead of ending the program with its settings unwritten.
@@ -62,6 +77,7 @@ int main(int argc, char *argv[])
         &window, [&window] { window.close(); },
         [] { return QApplication::activeModalWidget() != nullptr || HttpClient::requestInProgress(); });
     window.show();
+    QTimer::singleShot(StartUpMemoryLatest, &window, [] { Platform::releaseFreedMemory(); });
     instance.releaseRequests();
     return app.exec();
 }

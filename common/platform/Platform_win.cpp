@@ -46,6 +46,8 @@ QString privateRuntimeFolder()
     return folder;
 }
 
+void prepareStartUpMemory() { }
+
 void releaseFreedMemory()
 {
     _heapmin();
