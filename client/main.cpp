@@ -22,14 +22,14 @@ constexpr std::chrono::seconds StartUpMemoryLatest {30};
 
 int main(int argc, char *argv[])
 {
-    // First of all, before any thread starts: the large buffers of the window's first
-    // show and of the first page are taken from memory readied meanwhile, on a thread of
-    // its own, instead of being faulted in page by page on the main thread.
-    Platform::prepareStartUpMemory();
     // Before anything that takes time: a stop signal from here on asks for a normal
     // close, also while the start-up message, the first-run wizard or the log-in is on
     // screen, instead of ending the program with its settings unwritten.
     Platform::catchStopSignals();
+    // Before any other thread starts: the large buffers of the window's first
+    // show and of the first page are taken from memory readied meanwhile, on a thread of
+    // its own, instead of being faulted in page by page on the main thread.
+    Platform::prepareStartUpMemory();
     // Before anything can start the web engine: its remote debugging stays closed.
     BrowserEngine::prepare(argc, argv);
     Platform::chooseDisplayPlatform();
