@@ -214,9 +214,9 @@ namespace {
 constexpr std::size_t StartUpBlock = std::size_t(16) << 20;
 constexpr std::uintptr_t LargePage = std::uintptr_t(2) << 20;
 // Above the block: for the start, large buffers come from the heap and nothing freed
-// leaves it.
-constexpr int StartUpMmapThreshold = 64 << 20;
-constexpr int StartUpTrimThreshold = 512 << 20;
+// leaves it. (32 MiB is the highest threshold every 64-bit glibc takes.)
+constexpr int StartUpMmapThreshold = 32 << 20;
+constexpr int StartUpTrimThreshold = 64 << 20;
 // glibc's own starting values, kept fixed afterwards.
 constexpr int UsualMmapThreshold = 128 * 1024;
 constexpr int UsualTrimThreshold = 128 * 1024;
