@@ -62,8 +62,9 @@ private slots:
     void firstPageHoldEndsEarly();
 
 private:
-    // A window with a widget of its own above the view, paced with `longestHold`, showing
-    // the quick page.
+    // A window with a widget of its own above the view, paced with `longestHold`, not shown.
+    void buildWindow(std::chrono::milliseconds longestHold);
+    // That window, showing the quick page.
     void makeWindow(std::chrono::milliseconds longestHold);
     // Starts loading `path` and waits until the load has started.
     void startLoad(const QString &path);
@@ -128,7 +129,7 @@ void TestFramePacer::cleanup()
     m_window.reset();
 }
 
-void TestFramePacer::makeWindow(std::chrono::milliseconds longestHold)
+void TestFramePacer::buildWindow(std::chrono::milliseconds longestHold)
 {
     m_window = std::make_unique<QWidget>();
     m_window->resize(640, 480);
@@ -139,6 +140,11 @@ void TestFramePacer::makeWindow(std::chrono::milliseconds longestHold)
     layout->addWidget(m_view, 1);
     m_pacer = new FramePacer(m_window.get(), m_view, longestHold);
     m_paints = std::make_unique<PaintCounter>(m_label);
+}
+
+void TestFramePacer::makeWindow(std::chrono::milliseconds longestHold)
+{
+    buildWindow(longestHold);
     QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
     m_view->Navigate(m_server->origin() + QStringLiteral("/quick"));
     m_window->show();
@@ -167,16 +173,8 @@ int TestFramePacer::paintsAfterChange(int ms)
 
 void TestFramePacer::makeFirstPageWindow(std::chrono::milliseconds longest)
 {
-    m_window = std::make_unique<QWidget>();
-    m_window->resize(640, 480);
-    auto *layout = new QVBoxLayout(m_window.get());
-    m_label = new QLabel(QStringLiteral("0"), m_window.get());
-    layout->addWidget(m_label);
-    m_view = new BrowserView(m_window.get());
-    layout->addWidget(m_view, 1);
-    m_pacer = new FramePacer(m_window.get(), m_view);
+    buildWindow(FramePacer::DefaultLongestHold);
     m_pacer->holdUntilFirstPage({m_label}, longest);
-    m_paints = std::make_unique<PaintCounter>(m_label);
     m_view->Navigate(m_server->origin() + QStringLiteral("/moving"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
