@@ -20,9 +20,8 @@ void PopupWindow::openWindowsOf(BrowserView *view, QWidget *owner)
         [view, owner = QPointer<QWidget>(owner)](const QUrl &url, const QRect &requestedGeometry) -> BrowserView * {
             if (s_openCount >= MaxOpen) {
                 // The address without its query, which may hold the member's account.
-                qCWarning(lcClient)
-                    << "popup window refused:" << MaxOpen << "are open already; asked for"
-                    << url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+                qCWarning(lcClient) << "popup window refused:" << MaxOpen << "are open already; asked for"
+                                    << loggableUrl(url);
                 return nullptr;
             }
             auto *popup = new PopupWindow(owner);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QString>
+
+class QUrl;
 
 // One category per area, so a developer can turn on exactly the part being looked at
 // (QT_LOGGING_RULES="pelorin.http.debug=true"). Debug output is off by default; warnings
@@ -14,3 +17,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcText) // pelorin.text: the code page conversion
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform) // pelorin.platform: single instance, signals, launching
 Q_DECLARE_LOGGING_CATEGORY(lcClient) // pelorin.client: the client's windows
 Q_DECLARE_LOGGING_CATEGORY(lcNews) // pelorin.news: the notifier's polls and alerts
+
+// An address as the log may show it: scheme, host, port and path. No user information,
+// no query (the home page's address carries the member's password there, and any
+// address may carry the member's values), no fragment.
+QString loggableUrl(const QUrl &url);

@@ -79,8 +79,7 @@ void BrowserView::setWindowOpener(WindowOpener opener)
 void BrowserView::takeNewWindowRequest(QWebEngineNewWindowRequest &request)
 {
     // The address without its query, which may hold the member's account.
-    const QString where
-        = request.requestedUrl().adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    const QString where = loggableUrl(request.requestedUrl());
     if (!m_windowOpener) {
         qCWarning(lcBrowser) << "a page's new window was refused, this view opens none:" << where;
         return;

@@ -10,47 +10,38 @@
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 
-namespace {
-
-QString origin(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-}
-
-} // namespace
-
 PageRequestGuard::PageRequestGuard(QWebEnginePage *page)
     : QObject(page)
 {
     connect(page, &QWebEnginePage::featurePermissionRequested, this,
             [page](const QUrl &securityOrigin, QWebEnginePage::Feature feature) {
-                qCDebug(lcBrowser) << "permission refused:" << feature << "for" << origin(securityOrigin);
+                qCDebug(lcBrowser) << "permission refused:" << feature << "for" << loggableUrl(securityOrigin);
                 page->setFeaturePermission(securityOrigin, feature, QWebEnginePage::PermissionDeniedByUser);
             });
     connect(page, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
-        qCWarning(lcBrowser) << "certificate refused for" << origin(error.url()) << ":" << error.description();
+        qCWarning(lcBrowser) << "certificate refused for" << loggableUrl(error.url()) << ":" << error.description();
         QWebEngineCertificateError(error).rejectCertificate();
     });
     connect(page, &QWebEnginePage::fileSystemAccessRequested, this, [](QWebEngineFileSystemAccessRequest request) {
-        qCDebug(lcBrowser) << "file system access refused for" << origin(request.origin());
+        qCDebug(lcBrowser) << "file system access refused for" << loggableUrl(request.origin());
         request.reject();
     });
     connect(page, &QWebEnginePage::registerProtocolHandlerRequested, this,
             [](QWebEngineRegisterProtocolHandlerRequest request) {
                 qCDebug(lcBrowser) << "scheme handler refused:" << request.scheme() << "for"
-                                   << origin(request.origin());
+                                   << loggableUrl(request.origin());
                 request.reject();
             });
     connect(page, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) {
-        qCDebug(lcBrowser) << "storage quota refused for" << origin(request.origin());
+        qCDebug(lcBrowser) << "storage quota refused for" << loggableUrl(request.origin());
         request.reject();
     });
     connect(page, &QWebEnginePage::fullScreenRequested, this, [](QWebEngineFullScreenRequest request) {
-        qCDebug(lcBrowser) << "full screen refused for" << origin(request.origin());
+        qCDebug(lcBrowser) << "full screen refused for" << loggableUrl(request.origin());
         request.reject();
     });
     connect(page, &QWebEnginePage::selectClientCertificate, this, [](QWebEngineClientCertificateSelection selection) {
-        qCDebug(lcBrowser) << "no client certificate given to" << origin(selection.host());
+        qCDebug(lcBrowser) << "no client certificate given to" << loggableUrl(selection.host());
         selection.selectNone();
     });
 }
