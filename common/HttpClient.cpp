@@ -23,6 +23,9 @@ std::chrono::milliseconds g_connectTimeout {30000};
 std::chrono::milliseconds g_totalTimeout {60000};
 bool g_requestInProgress = false;
 
+// What a tail read lets Qt hold of a reply at a time (see HttpTransfer::send()).
+constexpr qint64 TailReadBuffer = 64 * 1024;
+
 // The account requests carry no log-in state of their own and the log is public: a
 // cookie a server sets is neither kept nor sent back.
 class NoCookieJar : public QNetworkCookieJar
@@ -73,13 +76,6 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
-// An address as the log may show it: no user, no query (an account request may carry
-// the member's values there), no fragment.
-QString loggable(const QUrl &url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
-
 // Digits only, as a number; false for anything else.
 bool wholeNumber(const QByteArray &text, qint64 *value)
 {
@@ -94,10 +90,15 @@ struct ByteRange
 {
     qint64 first = -1;
     qint64 last = -1;
+    qint64 complete = -1; // the whole resource's length, -1 when unknown ("*")
+
+    bool isValid() const { return first >= 0; }
+    // The part runs to the resource's last byte.
+    bool endsTheResource() const { return isValid() && complete >= 0 && last == complete - 1; }
 };
 
-// "bytes 100-199/200" (or ".../*") gives 100 and 199; -1 for both when the header is not
-// of that form.
+// "bytes 100-199/200" gives 100, 199 and 200 ("bytes 100-199/*": 100, 199 and -1); all -1
+// when the header is not of that form or names no bytes that could be there.
 ByteRange parseContentRange(const QByteArray &contentRange)
 {
     const QByteArray text = contentRange.trimmed();
@@ -112,23 +113,23 @@ ByteRange parseContentRange(const QByteArray &contentRange)
     if (dash < 0 || slash < dash)
         return {};
     ByteRange result;
-    qint64 complete = 0;
     const QByteArray length = range.mid(slash + 1);
     if (!wholeNumber(range.left(dash), &result.first)
         || !wholeNumber(range.mid(dash + 1, slash - dash - 1), &result.last)
-        || (length != "*" && !wholeNumber(length, &complete)))
+        || (length != "*" && !wholeNumber(length, &result.complete)))
+        return {};
+    if (result.last < result.first || (result.complete >= 0 && result.last >= result.complete))
         return {};
     return result;
 }
 
-qint64 rangeStart(const QByteArray &contentRange)
+// For the log: a server's header, short and printable.
+QString shown(const QByteArray &header)
 {
-    return parseContentRange(contentRange).first;
-}
-
-qint64 rangeEnd(const QByteArray &contentRange)
-{
-    return parseContentRange(contentRange).last;
+    QByteArray text = header.left(100);
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c < ' ' || c > '~'; }, '?');
+    return QString::fromLatin1(text);
 }
 
 } // namespace
@@ -179,6 +180,12 @@ HttpTransfer::HttpTransfer(QNetworkAccessManager *manager, QNetworkRequest reque
 void HttpTransfer::send()
 {
     m_reply = m_verb == "POST" ? m_manager->post(m_request, m_requestBody) : m_manager->get(m_request);
+    // A tail read holds what a ranged reply would, whatever the server sends: Qt takes no
+    // more from the connection than this buffer holds until the transfer has read it
+    // (onReadyRead), so a whole resource passes a buffer at a time instead of piling up
+    // faster than it is trimmed. Set now, before the reply has started.
+    if (m_tailBytes > 0)
+        m_reply->setReadBufferSize(std::max(m_tailBytes, TailReadBuffer));
     // The connect time-out ends once the request is on the wire; the total one never does.
     connect(m_reply, &QNetworkReply::requestSent, m_connectTimer, &QTimer::stop);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::onMetaDataChanged);
@@ -204,7 +211,7 @@ void HttpTransfer::failBeforeStart(HttpError error)
 
 QString HttpTransfer::where() const
 {
-    return QString::fromLatin1(m_verb) + QLatin1Char(' ') + loggable(m_request.url());
+    return QString::fromLatin1(m_verb) + QLatin1Char(' ') + loggableUrl(m_request.url());
 }
 
 void HttpTransfer::abortWith(HttpError::Kind kind, const QString &detail)
@@ -250,27 +257,27 @@ QString HttpTransfer::qtErrorText() const
     // Qt's text may name the address; the log shows it only without its query.
     QString text = m_reply->errorString();
     const QUrl url = m_request.url();
-    text.replace(url.toString(), loggable(url));
-    text.replace(url.toString(QUrl::FullyEncoded), loggable(url));
+    text.replace(url.toString(), loggableUrl(url));
+    text.replace(url.toString(QUrl::FullyEncoded), loggableUrl(url));
     return QString::fromLatin1(name) + QStringLiteral(": ") + text;
 }
 
-bool HttpTransfer::isShortOfItsLength() const
+bool HttpTransfer::isShortOfItsLength(int status, const QByteArray &contentLength, const QByteArray &contentRange,
+                                      qint64 received)
 {
     // Qt at times takes a connection closed in the middle of a body for the body's end
     // and says nothing; the announced length tells. (A chunked body has no length to
-    // hold it to: there Qt's own error is all there is.)
-    const int status = statusOf(m_reply);
+    // hold it to: there Qt's own error is all there is.) A 204 has no body to measure.
+    if (status == 204)
+        return false;
     if (status == 206) {
         // A part names its own extent, whatever carries it.
-        const QByteArray range = m_reply->rawHeader("Content-Range");
-        const qint64 first = rangeStart(range);
-        const qint64 last = rangeEnd(range);
-        if (first >= 0 && last >= first && m_received < last - first + 1)
+        const ByteRange range = parseContentRange(contentRange);
+        if (range.isValid() && received < range.last - range.first + 1)
             return true;
     }
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    return length.isValid() && status != 204 && m_received < length.toLongLong();
+    qint64 length = 0;
+    return wholeNumber(contentLength.trimmed(), &length) && received < length;
 }
 
 // A form post follows a redirect only on its own origin, so its fields never reach
@@ -286,14 +293,14 @@ bool HttpTransfer::followPostRedirect(int status)
     if (!sameOrigin(m_origin, target)) {
         m_abort = HttpError(
             HttpError::Kind::RedirectRefused, QString::number(status),
-            QStringLiteral("redirected to another origin, %1").arg(loggable(target.adjusted(QUrl::RemovePath))));
+            QStringLiteral("redirected to another origin, %1").arg(loggableUrl(target.adjusted(QUrl::RemovePath))));
         return false;
     }
     if (m_redirectsLeft-- <= 0) {
         m_abort = HttpError(HttpError::Kind::Status, QString::number(status), QStringLiteral("too many redirects"));
         return false;
     }
-    qCDebug(lcHttp).noquote() << where() << "redirected with" << status << "to" << loggable(target);
+    qCDebug(lcHttp).noquote() << where() << "redirected with" << status << "to" << loggableUrl(target);
     m_reply->disconnect(this);
     m_reply->deleteLater();
     m_request.setUrl(target);
@@ -327,11 +334,21 @@ void HttpTransfer::onFinished()
         const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         m_error = HttpError(HttpError::Kind::Status, QString::number(status),
                             QStringLiteral("server replied %1 %2").arg(status).arg(reason));
-    } else if (m_reply->error() != QNetworkReply::NoError || isShortOfItsLength()) {
+    } else if (m_reply->error() != QNetworkReply::NoError
+               || isShortOfItsLength(status, m_reply->rawHeader("Content-Length"), m_reply->rawHeader("Content-Range"),
+                                     m_received)) {
         // A 2xx whose connection broke before the announced length or the last chunk:
         // what came is a fragment, never the reply.
         m_error = HttpError(HttpError::Kind::CutShort, {},
                             QStringLiteral("reply cut short after %1 bytes (%2)").arg(m_received).arg(qtErrorText()));
+    } else if (m_tailBytes > 0 && status == 206
+               && !parseContentRange(m_reply->rawHeader("Content-Range")).endsTheResource()) {
+        // Only a part that runs to the resource's end is its tail, and only one that also
+        // starts at its first byte is all of it. Any other (the first bytes of a longer
+        // resource, bytes from its middle, a length unknown) tells nothing of its end.
+        m_error = HttpError(HttpError::Kind::WrongPart, QString::number(status),
+                            QStringLiteral("the part sent, %1, does not end where the resource ends")
+                                .arg(shown(m_reply->rawHeader("Content-Range"))));
     }
 
     if (m_error) {
@@ -345,8 +362,11 @@ void HttpTransfer::onFinished()
         for (const auto &pair : m_reply->rawHeaderPairs())
             m_response.headers.append(pair);
         if (m_tailBytes > 0) {
+            // A part here runs to the resource's end (see above): from the first byte, it is
+            // all of it.
             m_response.startsAtBeginning = !m_droppedHead
-                && (status != 206 || rangeStart(m_response.header(QByteArrayLiteral("Content-Range"))) == 0);
+                && (status != 206
+                    || parseContentRange(m_response.header(QByteArrayLiteral("Content-Range"))).first == 0);
         }
         qCDebug(lcHttp).noquote() << where() << "answered" << status << "with" << m_response.body.size() << "bytes";
     }
@@ -500,7 +520,7 @@ void HttpClient::refuseIfBusy(const char *verb, const QString &url)
         return;
     // A timer or a queued call that fires inside another request's wait would nest a
     // second wait in the first.
-    qCWarning(lcHttp).noquote() << verb << loggable(QUrl(url)) << "refused: another request is under way";
+    qCWarning(lcHttp).noquote() << verb << loggableUrl(QUrl(url)) << "refused: another request is under way";
     throw HttpError(HttpError::Kind::Busy, {}, QStringLiteral("another request is under way"));
 }
 

@@ -36,11 +36,11 @@ struct HttpResponse
     QByteArray header(const QByteArray &name) const;
 };
 
-// A request that did not end in a complete reply with a status below 300. statusCode
-// holds the three digits of the status line when the request ended on a status ("404",
-// or the "307" of a redirect that is not followed), and is empty when no usable reply
-// arrived: no connection, name or TLS error, time-out, a reply too large to accept or
-// one cut short.
+// A request that did not end in a complete reply with a status below 300, or a tail read
+// answered with the wrong part. statusCode holds the three digits of the status line when
+// the request ended on a status ("404", the "307" of a redirect that is not followed, the
+// "206" of the wrong part), and is empty when no usable reply arrived: no connection, name
+// or TLS error, time-out, a reply too large to accept or one cut short.
 class HttpError : public std::exception
 {
 public:
@@ -53,6 +53,7 @@ public:
         TooLarge,
         CutShort, // the connection broke before the reply was whole
         Busy, // asked for inside another request's wait
+        WrongPart, // a tail read answered with a part that does not end at the resource's end
     };
 
     HttpError(Kind kind, QString statusCode, QString detail);
@@ -84,6 +85,12 @@ public:
     const HttpResponse &response() const { return m_response; }
     const HttpError &error() const { return *m_error; }
 
+    // Whether a reply of status 2xx whose body brought `received` bytes is short of what
+    // it said it would bring: the length of its Content-Length, or for a part (206) the
+    // extent its Content-Range names. The headers as received, empty when absent.
+    static bool isShortOfItsLength(int status, const QByteArray &contentLength, const QByteArray &contentRange,
+                                   qint64 received);
+
 signals:
     void finished();
 
@@ -99,7 +106,6 @@ private:
     void onFinished();
     bool followPostRedirect(int status);
     void abortWith(HttpError::Kind kind, const QString &detail);
-    bool isShortOfItsLength() const;
     QString qtErrorText() const;
     QString where() const;
 
@@ -191,7 +197,8 @@ public:
     // A GET that does not wait. With tailBytes > 0 only the resource's last tailBytes
     // are asked for (a suffix range), and only that many are kept of whatever comes, so
     // a server that sends the whole resource costs no more memory than one that
-    // honours the range; MaxReplySize does not apply then.
+    // honours the range; MaxReplySize does not apply then. A part (206) that does not
+    // run to the resource's end fails the read (HttpError::Kind::WrongPart).
     HttpTransfer *startGet(const QString &url, const HttpHeaders &extraHeaders = {}, qint64 tailBytes = 0);
 
     // What a form holds while post() or get() waits: made as the wait begins, released

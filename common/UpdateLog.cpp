@@ -6,8 +6,12 @@ namespace UpdateLog {
 
 bool lastLine(const QByteArray &body, bool wholeLog, QByteArray *line)
 {
-    const qsizetype nul = body.indexOf('\0');
-    QByteArray text = nul < 0 ? body : body.left(nul);
+    // A log saved with a byte-order mark has it before its first line, never in it: the
+    // stamp would begin with it. Only the log's own start can hold one.
+    constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+    const qsizetype first = wholeLog && body.startsWith(ByteOrderMark) ? qsizetype(sizeof(ByteOrderMark) - 1) : 0;
+    const qsizetype nul = body.indexOf('\0', first);
+    QByteArray text = body.mid(first, nul < 0 ? -1 : nul - first);
     if (!wholeLog) {
         // A tail begins anywhere: up to its first break it is the end of a line whose
         // start was left out (or only the second half of a CR LF).

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -389,6 +390,15 @@ void AlertWindow::closeAlert()
     setState(State::Hidden);
     // Queued: the close button that may have called this is still in its click.
     QMetaObject::invokeMethod(this, &AlertWindow::release, Qt::QueuedConnection);
+}
+
+// Closed as a window (its frame, Alt+F4, the compositor) rather than by its own button:
+// it closes as the button closes it, so that the next news shows it again instead of
+// changing the text of an alert that is no longer there.
+void AlertWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    closeAlert();
 }
 
 // The notifier waits all day between two alerts: a hidden alert keeps nothing it needs

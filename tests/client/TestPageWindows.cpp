@@ -286,12 +286,14 @@ void TestPageWindows::lostRenderer()
 }
 
 // A credential page opened in a popup window is shown, never filled, and leaves the main
-// window's page handling alone.
+// window's page handling alone; nor does a credential page the main window loads later
+// fill the popup's.
 void TestPageWindows::popupIsNeverFilled()
 {
+    const QString filled
+        = EncodeCredential(QStringLiteral("A1")) + QLatin1Char('|') + EncodeCredential(QStringLiteral("1234"));
     open(QStringLiteral("/quenvel/yosou.php"));
-    QCOMPARE(fields(web()->page()),
-             EncodeCredential(QStringLiteral("A1")) + QLatin1Char('|') + EncodeCredential(QStringLiteral("1234")));
+    QCOMPARE(fields(web()->page()), filled);
     const QString last = m_main->lastCompletedUrl();
     inPage(web()->page(), QStringLiteral("document.getElementById('blank').click()"));
     QTRY_COMPARE_WITH_TIMEOUT(PopupWindow::openCount(), 1, 10000);
@@ -301,6 +303,10 @@ void TestPageWindows::popupIsNeverFilled()
     QCOMPARE(popup->web->documentUrl(), m_site.origin() + QStringLiteral("/quenvel/yosou.php?in=popup"));
     QCOMPARE(fields(popup->web->page()), QStringLiteral("|"));
     QCOMPARE(m_main->lastCompletedUrl(), last);
+
+    open(QStringLiteral("/quenvel/yosou.php?in=main"));
+    QCOMPARE(fields(web()->page()), filled);
+    QCOMPARE(fields(popup->web->page()), QStringLiteral("|"));
 }
 
 QTEST_MAIN(TestPageWindows)

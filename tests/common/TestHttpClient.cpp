@@ -47,6 +47,8 @@ private slots:
     void oversizeReplyFails();
     void cutShortReplyFails_data();
     void cutShortReplyFails();
+    void shortOfItsLength_data();
+    void shortOfItsLength();
     void redirectFollowed();
     void postRedirectsStayOnTheOrigin_data();
     void postRedirectsStayOnTheOrigin();
@@ -57,8 +59,8 @@ private slots:
     void oneConnectionPoolPerProgram();
     void tailRead_data();
     void tailRead();
-    void partStartsAtBeginning_data();
-    void partStartsAtBeginning();
+    void partOfATailRead_data();
+    void partOfATailRead();
     void startGetDoesNotWait();
     void failuresLoggedWithoutValues();
     void inputDuringRequestIsDropped();
@@ -136,6 +138,14 @@ void TestHttpClient::initTestCase()
             sink.write("64\r\n2011/07/2", 13);
             return false;
         });
+    });
+    // A part that announces the 9 bytes it brings, though its range names 100: nothing
+    // ends early on the connection, and only the range tells that the part is short.
+    s.Get("/short-part", [](const httplib::Request &req, httplib::Response &res) {
+        const_cast<httplib::Request &>(req).ranges.clear(); // the range is answered here
+        res.status = 206;
+        res.set_header("Content-Range", "bytes 100-199/200");
+        res.set_content("2011/07/2", "application/octet-stream");
     });
     s.Get("/whole-chunked", [](const httplib::Request &, httplib::Response &res) {
         res.set_header("Transfer-Encoding", "chunked");
@@ -315,6 +325,7 @@ void TestHttpClient::cutShortReplyFails_data()
     QTest::addColumn<QString>("path");
     QTest::newRow("9 of an announced 100 bytes") << QStringLiteral("/cut-length");
     QTest::newRow("chunked part of a range, cut inside a chunk") << QStringLiteral("/cut-chunked");
+    QTest::newRow("a part as long as it announces, shorter than its range") << QStringLiteral("/short-part");
 }
 
 void TestHttpClient::cutShortReplyFails()
@@ -331,6 +342,47 @@ void TestHttpClient::cutShortReplyFails()
     }
     // The same framing, whole, is a reply.
     QCOMPARE(client.get(url("/whole-chunked")).body, QByteArray("2011/07/2"));
+}
+
+void TestHttpClient::shortOfItsLength_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentLength"); // "" when the reply has none
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<bool>("isShort");
+
+    const auto row
+        = [](const char *name, int status, const char *length, const char *range, qint64 received, bool isShort) {
+              QTest::newRow(name) << status << QByteArray(length) << QByteArray(range) << received << isShort;
+          };
+    row("9 of an announced 100", 200, "100", "", 9, true);
+    row("none of an announced 1", 200, "1", "", 0, true);
+    row("all of an announced 100", 200, "100", "", 100, false);
+    row("nothing announced: chunked", 200, "", "", 9, false);
+    row("a 204 has no body, whatever it announces", 204, "100", "", 0, false);
+    row("9 of a part of 100, in chunks", 206, "", "bytes 100-199/200", 9, true);
+    row("9 of a part of 100, its length announced", 206, "100", "bytes 100-199/200", 9, true);
+    row("9 of a part of 100 that announces 9", 206, "9", "bytes 100-199/200", 9, true);
+    row("9 of a part of 100 of a length unknown", 206, "", "bytes 100-199/*", 9, true);
+    row("a part whole, in chunks", 206, "", "bytes 100-199/200", 100, false);
+    row("a part whole, its length announced", 206, "100", "bytes 100-199/200", 100, false);
+    row("an unreadable range: the length decides", 206, "100", "bytes x-9/10", 9, true);
+    row("an unreadable range, as long as announced", 206, "9", "bytes x-9/10", 9, false);
+}
+
+// Qt at times takes a connection closed inside a body for the body's end; the transfer
+// then holds the reply to the length it announced. The decision on its own, apart from
+// when Qt reports what.
+void TestHttpClient::shortOfItsLength()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentLength);
+    QFETCH(QByteArray, contentRange);
+    QFETCH(qint64, received);
+    QFETCH(bool, isShort);
+
+    QCOMPARE(HttpTransfer::isShortOfItsLength(status, contentLength, contentRange, received), isShort);
 }
 
 void TestHttpClient::redirectFollowed()
@@ -498,37 +550,53 @@ void TestHttpClient::tailRead()
     QCOMPARE(m_lastRange, std::string("bytes=-1000"));
 }
 
-void TestHttpClient::partStartsAtBeginning_data()
+void TestHttpClient::partOfATailRead_data()
 {
     QTest::addColumn<QString>("contentRange");
-    QTest::addColumn<bool>("startsAtBeginning");
+    QTest::addColumn<QString>("outcome"); // whole, tail (something before it left out) or refused
 
-    QTest::newRow("from the first byte") << QStringLiteral("bytes 0-9/10") << true;
-    QTest::newRow("length unknown, other case, spaces") << QStringLiteral("  BYTES  0-9/*  ") << true;
-    QTest::newRow("from a later byte") << QStringLiteral("bytes 5-14/15") << false;
-    QTest::newRow("no length") << QStringLiteral("bytes 0-9") << false;
-    QTest::newRow("not a number") << QStringLiteral("bytes x-9/10") << false;
-    QTest::newRow("a sign") << QStringLiteral("bytes +0-9/10") << false;
-    QTest::newRow("another unit") << QStringLiteral("lines 0-9/10") << false;
-    QTest::newRow("no space after the unit") << QStringLiteral("bytes=0-9/10") << false;
+    QTest::newRow("all of it") << QStringLiteral("bytes 0-9/10") << QStringLiteral("whole");
+    QTest::newRow("all of it, other case, spaces") << QStringLiteral("  BYTES  0-9/10  ") << QStringLiteral("whole");
+    QTest::newRow("its end") << QStringLiteral("bytes 5-14/15") << QStringLiteral("tail");
+    // Ten bytes that are not the resource's end say nothing of its last line.
+    QTest::newRow("its first bytes, not all of it") << QStringLiteral("bytes 0-9/99999") << QStringLiteral("refused");
+    QTest::newRow("from its middle") << QStringLiteral("bytes 100-109/200") << QStringLiteral("refused");
+    QTest::newRow("length unknown") << QStringLiteral("bytes 0-9/*") << QStringLiteral("refused");
+    QTest::newRow("past its length") << QStringLiteral("bytes 5-14/14") << QStringLiteral("refused");
+    QTest::newRow("no length") << QStringLiteral("bytes 0-9") << QStringLiteral("refused");
+    QTest::newRow("not a number") << QStringLiteral("bytes x-9/10") << QStringLiteral("refused");
+    QTest::newRow("a sign") << QStringLiteral("bytes +0-9/10") << QStringLiteral("refused");
+    QTest::newRow("another unit") << QStringLiteral("lines 0-9/10") << QStringLiteral("refused");
+    QTest::newRow("no space after the unit") << QStringLiteral("bytes=0-9/10") << QStringLiteral("refused");
 }
 
-// A tail read knows it holds the whole log only when the part it was sent begins at the
-// first byte, as its Content-Range says; a header it cannot read says nothing of the kind.
-void TestHttpClient::partStartsAtBeginning()
+// A part sent for a tail read is the resource's tail only when it ends at the resource's
+// end, as its Content-Range says, and all of the resource when it also begins at the
+// first byte. Any other part, or one whose Content-Range cannot be read, fails the read.
+void TestHttpClient::partOfATailRead()
 {
     QFETCH(QString, contentRange);
-    QFETCH(bool, startsAtBeginning);
+    QFETCH(QString, outcome);
 
+    const LogCapture log;
     HttpClient client(HttpClient::Pool::Own);
     HttpTransfer *transfer = client.startGet(m_server.origin() + QStringLiteral("/part?range=")
                                                  + QString::fromLatin1(QUrl::toPercentEncoding(contentRange)),
                                              {}, 1000);
     QSignalSpy finished(transfer, &HttpTransfer::finished);
     QVERIFY(finished.wait(10000));
+    if (outcome == QLatin1String("refused")) {
+        QVERIFY2(transfer->failed(), transfer->failed() ? "" : transfer->response().body.constData());
+        QCOMPARE(transfer->error().kind(), HttpError::Kind::WrongPart);
+        QCOMPARE(transfer->error().statusCode(), QStringLiteral("206"));
+        // The log says which part came.
+        QVERIFY2(!log.containing(QStringLiteral("pelorin.http")).filter(contentRange).isEmpty(),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
+        return;
+    }
     QVERIFY2(!transfer->failed(), transfer->failed() ? transfer->error().what() : "");
     QCOMPARE(transfer->response().body, QByteArray("0123456789"));
-    QCOMPARE(transfer->response().startsAtBeginning, startsAtBeginning);
+    QCOMPARE(transfer->response().startsAtBeginning, outcome == QLatin1String("whole"));
 }
 
 void TestHttpClient::startGetDoesNotWait()

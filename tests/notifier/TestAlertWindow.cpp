@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -260,27 +261,38 @@ void TestAlertWindow::newTextReplacesInPlace()
 void TestAlertWindow::closesAtOnce_data()
 {
     QTest::addColumn<AlertWindow::State>("during");
-    QTest::addColumn<bool>("byButton");
-    QTest::newRow("fading in") << AlertWindow::State::FadingIn << false;
-    QTest::newRow("shown") << AlertWindow::State::Shown << false;
-    QTest::newRow("fading out") << AlertWindow::State::FadingOut << false;
-    QTest::newRow("close button") << AlertWindow::State::Shown << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("fading in") << AlertWindow::State::FadingIn << QStringLiteral("closeAlert");
+    QTest::newRow("shown") << AlertWindow::State::Shown << QStringLiteral("closeAlert");
+    QTest::newRow("fading out") << AlertWindow::State::FadingOut << QStringLiteral("closeAlert");
+    QTest::newRow("close button") << AlertWindow::State::Shown << QStringLiteral("button");
+    // Closed as a window: by its frame, Alt+F4 or the compositor, not by its own button.
+    QTest::newRow("closed as a window, fading in") << AlertWindow::State::FadingIn << QStringLiteral("close");
+    QTest::newRow("closed as a window, shown") << AlertWindow::State::Shown << QStringLiteral("close");
+    QTest::newRow("a close request to its window, as the window manager sends it")
+        << AlertWindow::State::Shown << QStringLiteral("request");
 }
 
 void TestAlertWindow::closesAtOnce()
 {
     QFETCH(AlertWindow::State, during);
-    QFETCH(bool, byButton);
+    QFETCH(QString, how);
     m_alert->setDisplayTime(100);
     m_alert->showAlert();
     QTRY_VERIFY_WITH_TIMEOUT(m_alert->state() == during && m_alert->alpha() > 0, 5000);
 
     QList<int> levels;
     connect(m_alert.get(), &AlertWindow::alphaChanged, this, [&](int alpha) { levels << alpha; });
-    if (byButton) {
+    if (how == QLatin1String("button")) {
         auto *button = m_alert->findChild<QToolButton *>();
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
+    } else if (how == QLatin1String("close")) {
+        QVERIFY(m_alert->close());
+    } else if (how == QLatin1String("request")) {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(m_alert->windowHandle(), &request);
+        QVERIFY(request.isAccepted());
     } else {
         m_alert->closeAlert();
     }
@@ -290,6 +302,12 @@ void TestAlertWindow::closesAtOnce()
     QVERIFY(!m_alert->isCountingDown());
     QTest::qWait(100);
     QCOMPARE(levels, QList<int> {0}); // straight to nothing, no fade
+
+    // However it was closed, the next alert fades in afresh.
+    m_alert->showAlert();
+    QVERIFY(m_alert->isVisible());
+    QCOMPARE(m_alert->state(), AlertWindow::State::FadingIn);
+    QTRY_COMPARE_WITH_TIMEOUT(m_alert->state(), AlertWindow::State::Shown, 5000);
 }
 
 void TestAlertWindow::placementAndDrag_data()

@@ -1,8 +1,10 @@
 #include "AlertWindow.h"
+#include "Cp932.h"
 #include "LogCapture.h"
 #include "LoopbackServer.h"
 #include "MessageDialog.h"
 #include "Origins.h"
+#include "PollExchange.h"
 #include "PrivateDisplay.h"
 #include "Texts.h"
 #include "UserSandbox.h"
@@ -12,12 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -32,6 +36,7 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -85,6 +90,7 @@ public:
             int delay = 0;
             bool ignoreRanges = false;
             Cut cut = Cut::None;
+            std::string contentRange;
             {
                 std::lock_guard lock(m_mutex);
                 m_requests.push_back({req.path, req.get_header_value("If-None-Match"),
@@ -96,6 +102,7 @@ public:
                 delay = m_delayMs;
                 ignoreRanges = m_ignoreRanges;
                 cut = m_cut;
+                contentRange = m_contentRange;
             }
             if (delay > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -115,6 +122,12 @@ public:
                 res.status = 304;
             } else if (cut != Cut::None) {
                 answerCut(req, res, body, cut);
+            } else if (!contentRange.empty()) {
+                // The body as the part the header names, whatever part was asked for.
+                const_cast<httplib::Request &>(req).ranges.clear();
+                res.status = 206;
+                res.set_header("Content-Range", contentRange);
+                res.set_content(body, "text/plain");
             } else {
                 if (ignoreRanges)
                     const_cast<httplib::Request &>(req).ranges.clear(); // as a server that knows none
@@ -161,6 +174,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_cut = cut;
+    }
+
+    // Answers with 206, the body, and this Content-Range (unless empty).
+    void setContentRange(const std::string &contentRange)
+    {
+        std::lock_guard lock(m_mutex);
+        m_contentRange = contentRange;
     }
 
     // While held, a request is taken but not answered: a server that never replies.
@@ -222,6 +242,7 @@ private:
     int m_delayMs = 0;
     bool m_ignoreRanges = false;
     Cut m_cut = Cut::None;
+    std::string m_contentRange;
     bool m_hold = false;
     std::condition_variable m_released;
     std::vector<Request> m_requests;
@@ -327,6 +348,9 @@ private slots:
     void onlyTheTailIsRead();
     void cutReplyChangesNothing_data();
     void cutReplyChangesNothing();
+    void partThatIsNotTheTailIsNoNews_data();
+    void partThatIsNotTheTailIsNoNews();
+    void anyReplyCostsWhatAPartDoes();
     void pollDoesNotWait();
     void aHangingPollEnds_data();
     void aHangingPollEnds();
@@ -334,6 +358,8 @@ private slots:
     void helperFailures();
     void pollSchedule();
     void autoCloseToggle();
+    void alertClosedAnyWayComesBack_data();
+    void alertClosedAnyWayComesBack();
     void startupShortcut();
     void startupShortcutEntry_data();
     void startupShortcutEntry();
@@ -580,6 +606,22 @@ void TestNews::lastLineOfTheLog_data()
     QTest::newRow("final CR starts no line") << 200 << QByteArray("a\r2011/07/22\r") << "2011/07/22";
     QTest::newRow("final LF starts no line") << 200 << QByteArray("a\n2011/07/22\n") << "2011/07/22";
     QTest::newRow("one line, no break") << 200 << QByteArray("2011/07/22 09:00:00") << "2011/07/22 09:00:00";
+    // A byte-order mark at the very start of the log comes before its first line; one
+    // anywhere else is text like any other.
+    QTest::newRow("a byte-order mark, one line") << 200
+                                                 << QByteArray("\xEF\xBB\xBF"
+                                                               "2026/06/06 06:06:06")
+                                                 << "2026/06/06 06:06:06";
+    QTest::newRow("a byte-order mark, then lines") << 200
+                                                   << QByteArray("\xEF\xBB\xBF"
+                                                                 "2026/06/05 05:05:05\r\n2026/06/06 06:06:06\r\n")
+                                                   << "2026/06/06 06:06:06";
+    QTest::newRow("only a byte-order mark") << 200 << QByteArray("\xEF\xBB\xBF") << "";
+    QTest::newRow("the mark after a break is text") << 200
+                                                    << QByteArray("a\r\n\xEF\xBB\xBF"
+                                                                  "2026/06/06 06:06:06")
+                                                    << Cp932::toUnicode(QByteArray("\xEF\xBB\xBF"
+                                                                                   "2026/06/06 06:06:06"));
     QTest::newRow("empty last line") << 200 << QByteArray("2011/07/22 09:00:00\r\n\r\n") << "";
     QTest::newRow("LF then CR: two breaks") << 200 << QByteArray("2011/07/22 09:00:00\n\r") << "";
     QTest::newRow("text ends at NUL") << 200 << QByteArray("a\r\n2011/07/22 09:00:00\0\r\n2012/01/01 00:00:00", 45)
@@ -825,6 +867,10 @@ void TestNews::onlyTheTailIsRead_data()
     // A log shorter than the tail is read whole, its first line included.
     QTest::newRow("a short log, from a server that ignores ranges")
         << QByteArray("2011/07/22 09:00:00") << true << QStringLiteral("2011/07/22 09:00:00");
+    QTest::newRow("a short log with a byte-order mark, from a server that ignores ranges")
+        << QByteArray("\xEF\xBB\xBF"
+                      "2011/07/22 09:00:00")
+        << true << QStringLiteral("2011/07/22 09:00:00");
 }
 
 void TestNews::onlyTheTailIsRead()
@@ -876,6 +922,158 @@ void TestNews::cutReplyChangesNothing()
     const auto requests = m_log->requests();
     QVERIFY(requests.size() >= 2);
     QCOMPARE(requests.back().ifNoneMatch, std::string());
+}
+
+void TestNews::partThatIsNotTheTailIsNoNews_data()
+{
+    QTest::addColumn<QByteArray>("part");
+    QTest::addColumn<QString>("contentRange");
+
+    // 19 bytes each, as the header says; none of them is known to end where the log ends.
+    QTest::newRow("the log's first bytes, not all of it")
+        << QByteArray("RTIAL-LINE-FRAGMENT") << QStringLiteral("bytes 0-18/99999");
+    QTest::newRow("bytes from the middle")
+        << QByteArray("x\r\n2011/07/22 09:00") << QStringLiteral("bytes 500-518/99999");
+    QTest::newRow("the log's length unknown")
+        << QByteArray("x\r\n2011/07/22 09:00") << QStringLiteral("bytes 99980-99998/*");
+}
+
+// A part the server sends for the log's tail that is neither its end nor all of it says
+// nothing of the log's last line: the poll fails, the log says why, and the next poll
+// reads the news.
+void TestNews::partThatIsNotTheTailIsNoNews()
+{
+    QFETCH(QByteArray, part);
+    QFETCH(QString, contentRange);
+
+    m_log->answer(200, part);
+    m_log->setContentRange(contentRange.toStdString());
+    auto form = createForm();
+    QVERIFY(form);
+    {
+        const LogCapture log;
+        QCOMPARE(poll(*form), QString());
+        QVERIFY2(!log.containing(QStringLiteral("poll of the update log failed: 206")).filter(contentRange).isEmpty(),
+                 qPrintable(log.lines().join(QLatin1Char('\n'))));
+    }
+    QVERIFY(form->al->message().isEmpty());
+    QCOMPARE(form->al->state(), AlertWindow::State::Hidden);
+    QCOMPARE(form->FLastDateTime, DefaultStamp);
+
+    m_log->setContentRange({});
+    m_log->answer(200, "2011/07/22 09:00:00");
+    QCOMPARE(poll(*form), QStringLiteral("2011/07/22 09:00:00"));
+    QCOMPARE(form->al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
+}
+
+// The poll helper reads a log of some 100 MB from a server that sends all of it (200, no
+// range) and from one that sends only the part asked for: it holds no more for the first
+// than for the second. Its peak resident memory is the kernel's count, taken by a small
+// launcher of its own that waits for it.
+void TestNews::anyReplyCostsWhatAPartDoes()
+{
+    const QByteArray filler = "2011/06/10 08:00:00 " + QByteArray(18, 'n') + "\r\n"; // 40 bytes
+    const QByteArray lastLine = "2011/07/22 09:00:00 latest";
+    const QByteArray end = lastLine + "\r\n";
+    const size_t fillerLines = 2'500'000;
+    const size_t logSize = fillerLines * size_t(filler.size()) + size_t(end.size());
+    QByteArray block;
+    while (block.size() + filler.size() <= 65536)
+        block += filler;
+    const std::string blockText = block.toStdString();
+    const std::string endText = end.toStdString();
+    // The log's bytes from offset on, a block at a time: how many were written.
+    const auto writeLog = [=](size_t offset, size_t length, httplib::DataSink &sink) -> size_t {
+        const size_t fillerSize = fillerLines * size_t(filler.size());
+        const char *data = nullptr;
+        size_t size = 0;
+        if (offset < fillerSize) {
+            const size_t start = offset % size_t(filler.size());
+            data = blockText.data() + start;
+            size = std::min({blockText.size() - start, fillerSize - offset, length});
+        } else {
+            data = endText.data() + (offset - fillerSize);
+            size = std::min(length, logSize - offset);
+        }
+        return sink.write(data, size) ? size : 0;
+    };
+
+    std::atomic<size_t> sentWhole {0};
+    std::mutex mutex;
+    std::string rangeAsked;
+    LoopbackServer server;
+    server.server().Get("/whole", [&](const httplib::Request &req, httplib::Response &res) {
+        const_cast<httplib::Request &>(req).ranges.clear(); // as a server that knows none
+        res.set_content_provider(logSize, "text/plain", [&](size_t offset, size_t length, httplib::DataSink &sink) {
+            const size_t written = writeLog(offset, length, sink);
+            sentWhole += written;
+            return written > 0;
+        });
+    });
+    server.server().Get("/part", [&](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard lock(mutex);
+            rangeAsked = req.get_header_value("Range");
+        }
+        const_cast<httplib::Request &>(req).ranges.clear(); // the range is answered here
+        const size_t first = logSize - size_t(TfrmPelorinNews::LogTailBytes);
+        res.status = 206;
+        res.set_header("Content-Range",
+                       "bytes " + std::to_string(first) + "-" + std::to_string(logSize - 1) + "/"
+                           + std::to_string(logSize));
+        res.set_content_provider(size_t(TfrmPelorinNews::LogTailBytes), "text/plain",
+                                 [&, first](size_t offset, size_t length, httplib::DataSink &sink) {
+                                     return writeLog(first + offset, length, sink) > 0;
+                                 });
+    });
+    server.start();
+
+    // One poll by the real helper: the line it read and its peak resident memory in KiB.
+    QTemporaryDir folder;
+    const auto pollPeak = [&](const char *path, QString *line) -> qint64 {
+        PollExchange::Request request;
+        request.url = server.origin() + QLatin1String(path);
+        request.tailBytes = TfrmPelorinNews::LogTailBytes;
+        const QString peakFile = folder.filePath(QLatin1String(path + 1));
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(PEAK_MEMORY), {peakFile, QStringLiteral(POLL_PROGRAM)});
+        helper.write(PollExchange::writeRequest(request));
+        helper.closeWriteChannel();
+        if (!helper.waitForFinished(120000) || helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0) {
+            qWarning() << "the poll of" << path << "did not end well:" << helper.exitCode() << helper.errorString();
+            return -1;
+        }
+        QString error;
+        const std::optional<PollExchange::Result> result
+            = PollExchange::readResult(helper.readAllStandardOutput(), &error);
+        if (!result || result->outcome != PollExchange::Result::Outcome::Read || !result->line) {
+            qWarning() << "the poll of" << path << "read no line:" << error << (result ? result->reason : QString());
+            return -1;
+        }
+        *line = *result->line;
+        QFile peak(peakFile);
+        return peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().toLongLong() : -1;
+    };
+
+    QString partLine;
+    const qint64 partPeak = pollPeak("/part", &partLine);
+    QVERIFY(partPeak > 0);
+    QCOMPARE(partLine, QString::fromLatin1(lastLine));
+    {
+        std::lock_guard lock(mutex);
+        QCOMPARE(rangeAsked, "bytes=-" + std::to_string(TfrmPelorinNews::LogTailBytes));
+    }
+
+    QString wholeLine;
+    const qint64 wholePeak = pollPeak("/whole", &wholeLine);
+    QVERIFY(wholePeak > 0);
+    QCOMPARE(wholeLine, QString::fromLatin1(lastLine));
+    QCOMPARE(sentWhole.load(), logSize); // all of it went to the helper
+    qInfo("peak resident memory of a poll: %lld KiB for the part, %lld KiB for the whole log of %zu bytes", partPeak,
+          wholePeak, logSize);
+    QVERIFY2(wholePeak * 2 <= partPeak * 3,
+             qPrintable(QStringLiteral("%1 KiB for the whole log, %2 KiB for the part").arg(wholePeak).arg(partPeak)));
 }
 
 void TestNews::pollDoesNotWait()
@@ -1095,6 +1293,49 @@ void TestNews::autoCloseToggle()
     QVERIFY(al->autoHide());
     QVERIFY(al->isCountingDown());
     QCOMPARE(al->countdownElapsed(), 0);
+}
+
+void TestNews::alertClosedAnyWayComesBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("its close button") << QStringLiteral("button");
+    QTest::newRow("closed as a window") << QStringLiteral("close");
+    QTest::newRow("a close request to its window, as the window manager sends it") << QStringLiteral("request");
+}
+
+// However the member closes the alert, the next news shows it again.
+void TestNews::alertClosedAnyWayComesBack()
+{
+    QFETCH(QString, how);
+
+    m_log->answer(200, "2011/07/22 09:00:00");
+    auto form = createForm();
+    QVERIFY(form);
+    form->popAutoClose->trigger(); // off: the alert stays until it is closed
+    AlertWindow *al = form->al;
+    poll(*form);
+    QTRY_COMPARE_WITH_TIMEOUT(al->state(), AlertWindow::State::Shown, 5000);
+
+    if (how == QLatin1String("button")) {
+        auto *button = al->findChild<QToolButton *>();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (how == QLatin1String("close")) {
+        QVERIFY(al->close());
+    } else {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(al->windowHandle(), &request);
+        QVERIFY(request.isAccepted());
+    }
+    QVERIFY(!al->isVisible());
+
+    m_log->answer(200, "2011/07/23 09:00:00");
+    QCOMPARE(poll(*form), QStringLiteral("2011/07/23 09:00:00"));
+    QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/23 09:00:00"));
+    QVERIFY(al->isVisible());
+    QCOMPARE(al->state(), AlertWindow::State::FadingIn);
+    QVERIFY(al->messageText().contains(QStringLiteral("2011/07/23")));
+    QTRY_COMPARE_WITH_TIMEOUT(al->state(), AlertWindow::State::Shown, 5000);
 }
 
 void TestNews::startupShortcut()
