@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "BrowserEngine.h"
 #include "HttpClient.h"
+#include "ModalCloser.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"
 #include "platform/SingleInstance.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QNetworkProxyFactory>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -37,6 +39,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
     OrderlyClose orderlyClose;
+    // Nobody is there to answer at the session's end: a stop closes the open dialogs.
+    ModalCloser modalCloser(&orderlyClose);
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
     QGuiApplication::setDesktopFileName(QStringLiteral("pelorin"));
 
@@ -71,11 +75,16 @@ int main(int argc, char *argv[])
         window.close();
         return 0;
     }
-    // From now on the session's end and the stop signals close the window normally, once
-    // no dialog or request of the window is open.
+    // From now on the session's end and the stop signals close the window normally, as soon
+    // as the dialogs and the request they end have returned.
     orderlyClose.deliverTo(
         &window, [&window] { window.close(); },
-        [] { return QApplication::activeModalWidget() != nullptr || HttpClient::requestInProgress(); });
+        [] {
+            // The program's own loop is the first; a deeper one is a dialog's or a request's
+            // that has still to return to the code that opened it.
+            return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr
+                || HttpClient::requestInProgress();
+        });
     window.show();
     QTimer::singleShot(StartUpMemoryLatest, &window, [] { Platform::releaseFreedMemory(); });
     instance.releaseRequests();

@@ -87,6 +87,9 @@ Failure authenticate(HttpClient &http, const QString &address, const QString &pa
         const std::unique_ptr<BackgroundPost> sent = started ? started->take(address, password) : nullptr;
         reply = sent ? http.finish(*sent).body : http.post(accountUrl("auth"), logInLines(address, password)).body;
     } catch (const HttpError &error) {
+        // Ended because the program is closing: nobody is there to be told.
+        if (error.kind() == HttpError::Kind::Cancelled)
+            return {};
         qCWarning(lcAccount) << "log-in request failed:" << error.statusCode() << error.detail();
         if (error.statusCode() == QLatin1String("404"))
             return {};
@@ -148,6 +151,8 @@ PasswordChange changePassword(HttpClient &http, const QString &address, const QS
         if (!result.changed && !reply.isEmpty())
             result.failure = {Failure::Kind::ServerText, reply};
     } catch (const HttpError &error) {
+        if (error.kind() == HttpError::Kind::Cancelled)
+            return result;
         qCWarning(lcAccount) << "password change request failed:" << error.statusCode() << error.detail();
         if (error.statusCode() != QLatin1String("404"))
             result.failure = {Failure::Kind::Network, error.statusCode()};

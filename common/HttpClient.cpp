@@ -1,5 +1,6 @@
 #include "HttpClient.h"
 
+#include "Closing.h"
 #include "Cp932.h"
 #include "Logging.h"
 
@@ -411,6 +412,7 @@ void HttpClient::setTimeoutsForTesting(std::chrono::milliseconds connect, std::c
 HttpResponse HttpClient::post(const QString &url, const QStringList &lines)
 {
     refuseIfBusy("POST", url);
+    refuseIfClosing("POST", url);
     return wait(startPost(url, lines));
 }
 
@@ -426,13 +428,17 @@ HttpTransfer *HttpClient::startPost(const QString &url, const QStringList &lines
 HttpResponse HttpClient::finish(BackgroundPost &post)
 {
     refuseIfBusy("POST", post.m_url);
+    refuseIfClosing("POST", post.m_url);
     const InProgressFlag inProgress;
     const std::shared_ptr<void> guard = m_waitGuard ? m_waitGuard() : nullptr;
     QEventLoop loop;
     connect(&post, &BackgroundPost::done, &loop, &QEventLoop::quit);
+    const Closing::EndsLoop endsOnClose(loop);
     // Set before done() is sent: either it is set now, or the signal is still to come.
     if (!post.m_done)
         loop.exec();
+    if (!post.m_done && Closing::isUnderWay())
+        throw cancelled("POST", post.m_url);
     if (!post.m_done)
         throw HttpError(HttpError::Kind::Transport, {}, QStringLiteral("the wait ended before the reply"));
     if (post.m_error)
@@ -475,6 +481,7 @@ BackgroundPost::~BackgroundPost()
 HttpResponse HttpClient::get(const QString &url, const HttpHeaders &extraHeaders)
 {
     refuseIfBusy("GET", url);
+    refuseIfClosing("GET", url);
     QNetworkRequest request {QUrl(url)};
     for (const auto &[name, value] : extraHeaders)
         request.setRawHeader(name, value);
@@ -524,6 +531,20 @@ void HttpClient::refuseIfBusy(const char *verb, const QString &url)
     throw HttpError(HttpError::Kind::Busy, {}, QStringLiteral("another request is under way"));
 }
 
+HttpError HttpClient::cancelled(const char *verb, const QString &url)
+{
+    qCDebug(lcHttp).noquote() << verb << loggableUrl(QUrl(url)) << "ended: the program is closing";
+    return HttpError(HttpError::Kind::Cancelled, {}, QStringLiteral("the program is closing"));
+}
+
+void HttpClient::refuseIfClosing(const char *verb, const QString &url)
+{
+    // Nobody waits for the answer any more: a request the closing program would only drop
+    // is not sent at all.
+    if (Closing::isUnderWay())
+        throw cancelled(verb, url);
+}
+
 HttpResponse HttpClient::wait(HttpTransfer *transfer)
 {
     const std::unique_ptr<HttpTransfer> owned(transfer);
@@ -532,8 +553,12 @@ HttpResponse HttpClient::wait(HttpTransfer *transfer)
     if (!transfer->isFinished()) {
         QEventLoop loop;
         connect(transfer, &HttpTransfer::finished, &loop, &QEventLoop::quit);
+        const Closing::EndsLoop endsOnClose(loop);
         loop.exec();
     }
+    // The transfer goes with `owned`, which aborts what is still under way.
+    if (!transfer->isFinished() && Closing::isUnderWay())
+        throw cancelled(transfer->m_verb.constData(), transfer->m_request.url().toString());
     if (!transfer->isFinished())
         throw HttpError(HttpError::Kind::Transport, {}, QStringLiteral("the wait ended before the reply"));
     if (transfer->failed())

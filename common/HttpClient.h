@@ -53,6 +53,7 @@ public:
         TooLarge,
         CutShort, // the connection broke before the reply was whole
         Busy, // asked for inside another request's wait
+        Cancelled, // ended, or never sent, because the program is closing
         WrongPart, // a tail read answered with a part that does not end at the resource's end
     };
 
@@ -161,9 +162,10 @@ private:
 // helper makes a client with a pool of its own for its one poll.
 //
 // post() and get() wait for the reply in a local event loop, so the window repaints
-// meanwhile. Keeping the user's input out during that wait is the form's business (its
-// wait guard); only a second wait inside the first is refused here, since it would
-// nest one wait in another. startGet() does not wait.
+// meanwhile. A stop signal or the session's end (OrderlyClose) ends that wait at once,
+// and nothing more is sent after it: both throw HttpError::Kind::Cancelled then. Keeping the user's input out during
+// that wait is the form's business (its wait guard); only a second wait inside the first is refused here, since it
+// would nest one wait in another. startGet() does not wait.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -216,6 +218,8 @@ public:
 private:
     HttpTransfer *start(QNetworkRequest request, const QByteArray &verb, const QByteArray &body, qint64 tailBytes);
     static void refuseIfBusy(const char *verb, const QString &url);
+    static void refuseIfClosing(const char *verb, const QString &url);
+    static HttpError cancelled(const char *verb, const QString &url);
     HttpResponse wait(HttpTransfer *transfer);
 
     QNetworkAccessManager *m_manager;

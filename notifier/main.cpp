@@ -1,4 +1,5 @@
 #include "MessageDialog.h"
+#include "ModalCloser.h"
 #include "Pictures.h"
 #include "Texts.h"
 #include "platform/InstanceLock.h"
@@ -7,6 +8,7 @@
 #include "uniPelorinNews.h"
 
 #include <QApplication>
+#include <QThread>
 
 int main(int argc, char *argv[])
 {
@@ -16,6 +18,8 @@ int main(int argc, char *argv[])
     Platform::chooseDisplayPlatform();
     QApplication app(argc, argv);
     OrderlyClose orderlyClose;
+    // Nobody is there to answer at the session's end: a stop closes the open messages.
+    ModalCloser modalCloser(&orderlyClose);
     QApplication::setApplicationName(QStringLiteral("PelorinNews"));
     MessageDialog::setHeading(Texts::newsTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral("pelorin-news"));
@@ -34,9 +38,10 @@ int main(int argc, char *argv[])
     if (!form.FormCreate())
         return 1;
     // Session end and the stop signals close the form normally, so its settings are
-    // written; one that comes while a message is open waits until it has returned. (A
-    // poll does not wait for its reply: nothing holds the close up then.)
+    // written, once an open message has been closed. (A poll does not wait for its reply:
+    // nothing holds the close up then.)
     orderlyClose.deliverTo(
-        &form, [&form] { form.close(); }, [] { return QApplication::activeModalWidget() != nullptr; });
+        &form, [&form] { form.close(); },
+        [] { return QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget() != nullptr; });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "OrderlyClose.h"
 
+#include "Closing.h"
 #include "Logging.h"
 
 #include <QAbstractEventDispatcher>
@@ -18,7 +19,11 @@ OrderlyClose::OrderlyClose(QObject *parent)
     }
 }
 
-OrderlyClose::~OrderlyClose() = default;
+OrderlyClose::~OrderlyClose()
+{
+    if (m_requested)
+        Closing::end();
+}
 
 void OrderlyClose::deliverTo(QObject *context, std::function<void()> close, std::function<bool()> busy)
 {
@@ -36,6 +41,8 @@ void OrderlyClose::ask(const QString &reason)
     }
     m_requested = true;
     qCDebug(lcPlatform).noquote() << "Asked to close normally:" << reason;
+    Closing::begin();
+    emit closeRequested();
     deliverWhenFree();
 }
 

@@ -20,11 +20,14 @@ void catchStopSignals();
 
 // Turns the stop signals and the end of the desktop session into one request to close
 // the program normally, so that its settings are written, delivered on the main thread.
-// A request waits while the program cannot act on it: until deliverTo() (the start-up
-// runs), and while a modal dialog or a blocking request is open (`busy`). It is then
-// delivered as soon as that has returned and the code that opened it has had its result,
-// so a password the server accepted meanwhile is in the member's state when the
-// settings are written.
+//
+// Nobody is there to answer at the session's end, so from the request on the program is
+// closing (Closing): every modal dialog is closed as cancelled (ModalCloser), no message
+// waits for an answer, and a blocking request ends at once. The
+// request is delivered as soon as the program can act on it: after deliverTo() (the
+// start-up runs until then, and ends early on isRequested()), once the dialogs and the
+// request have returned and the code that opened them has had its result, so a password
+// the server accepted meanwhile is in the member's state when the settings are written.
 class OrderlyClose : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,13 @@ public:
     // From now on a request, one that waited included, calls `close` once `busy` says
     // false; `close` is called once at most, and never after `context` is gone.
     void deliverTo(QObject *context, std::function<void()> close, std::function<bool()> busy);
+
+    // Tests ask for a close as a signal would.
+    void askForTesting(const QString &reason) { ask(reason); }
+
+signals:
+    // The close was asked for (once), after Closing has begun.
+    void closeRequested();
 
 private:
     void ask(const QString &reason);

@@ -1,5 +1,7 @@
 #include "InputGuard.h"
 
+#include "Closing.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -62,8 +64,9 @@ bool InputGuard::isActive()
 
 bool InputGuard::eventFilter(QObject *, QEvent *event)
 {
-    // A window closed from its frame mid-request would close under the waiting form.
+    // A window closed from its frame mid-request would close under the waiting form. Once
+    // the program is closing, the dialogs are closed as cancelled, the waiting one too.
     if (event->type() == QEvent::Close && event->spontaneous())
-        return true;
+        return !Closing::isUnderWay();
     return isUserInput(event->type());
 }

@@ -1,5 +1,7 @@
 #include "MessageDialog.h"
 
+#include "Closing.h"
+#include "Logging.h"
 #include "Texts.h"
 
 #include <QApplication>
@@ -55,10 +57,18 @@ void MessageDialog::setHandlerForTesting(Handler handler)
     testHandler() = std::move(handler);
 }
 
-MessageDialog::Result MessageDialog::show(QWidget *parent, Type type, const QString &text, Buttons buttons)
+MessageDialog::Result MessageDialog::show(QWidget *parent, Type type, const QString &text, Buttons buttons,
+                                          Result defaultButton)
 {
+    const Result byDefault
+        = buttons == Buttons::Ok ? Result::Ok : (defaultButton == Result::No ? Result::No : Result::Yes);
+    if (Closing::isUnderWay()) {
+        // The text may carry what a server said: the log names only the kind.
+        qCDebug(lcPlatform).noquote() << "A message (" << caption(type) << ") was not shown: the program is closing";
+        return byDefault;
+    }
     if (testHandler())
-        return testHandler()(type, text, buttons);
+        return testHandler()(type, text, buttons, byDefault);
 
     QMessageBox box(parent);
     box.setWindowTitle(caption(type));
@@ -91,7 +101,7 @@ MessageDialog::Result MessageDialog::show(QWidget *parent, Type type, const QStr
     } else {
         yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
         QPushButton *no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
+        box.setDefaultButton(byDefault == Result::No ? no : yes);
         box.setEscapeButton(no);
     }
     box.exec();

@@ -68,7 +68,7 @@ public:
         origins.site = m_site.origin();
         Origins::setForTesting(origins);
         MessageDialog::setHandlerForTesting(
-            [this](MessageDialog::Type type, const QString &text, MessageDialog::Buttons) {
+            [this](MessageDialog::Type type, const QString &text, MessageDialog::Buttons, MessageDialog::Result) {
                 messages.append({type, text});
                 return answer;
             });

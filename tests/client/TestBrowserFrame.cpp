@@ -179,10 +179,11 @@ void TestBrowserFrame::initTestCase()
     });
     m_site->start();
 
-    MessageDialog::setHandlerForTesting([this](MessageDialog::Type type, const QString &text, MessageDialog::Buttons) {
-        m_questions.append({type, text});
-        return m_answers.isEmpty() ? MessageDialog::Result::Ok : m_answers.takeFirst();
-    });
+    MessageDialog::setHandlerForTesting(
+        [this](MessageDialog::Type type, const QString &text, MessageDialog::Buttons, MessageDialog::Result) {
+            m_questions.append({type, text});
+            return m_answers.isEmpty() ? MessageDialog::Result::Ok : m_answers.takeFirst();
+        });
 }
 
 void TestBrowserFrame::cleanupTestCase()

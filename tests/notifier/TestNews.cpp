@@ -368,6 +368,7 @@ private slots:
     void noNotificationArea();
     void terminationWritesSettings_data();
     void terminationWritesSettings();
+    void stopWhileTheMessageShows();
     void secondStartEndsSilently();
 
 private:
@@ -1558,6 +1559,27 @@ void TestNews::terminationWritesSettings()
              (NewsValues {{QStringLiteral("AutoClose"), QStringLiteral("0")},
                           {QStringLiteral("AutoLaunch"), QStringLiteral("1")},
                           {QStringLiteral("LastDateTime"), QStringLiteral("2019/03/04 05:06:07")}}));
+}
+
+// With no notification area the notifier says so and waits for the member; at the
+// session's end nobody is there to answer: a stop closes the message and ends it.
+void TestNews::stopWhileTheMessageShows()
+{
+    stopTrayHost();
+    auto restartTray = qScopeGuard([this] { startTrayHost(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    QProcess news;
+    news.start(QStringLiteral(NEWS_PROGRAM), {});
+    QVERIFY(news.waitForStarted());
+    QVERIFY2(waitForWindowOf(news.processId()), "the notifier's message did not show");
+    QElapsedTimer clock;
+    clock.start();
+    news.terminate();
+    QVERIFY2(news.waitForFinished(10000), "the notifier waited for its message to be answered");
+    qInfo() << "the notifier ended" << clock.elapsed() << "ms after the signal";
+    QCOMPARE(news.exitStatus(), QProcess::NormalExit);
+    // Without its icon it never ran: nothing stored.
+    QVERIFY(!QFileInfo::exists(m_sandbox->settingsFile()));
 }
 
 void TestNews::secondStartEndsSilently()

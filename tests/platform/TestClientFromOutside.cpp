@@ -1,9 +1,13 @@
+#include "Origins.h"
 #include "UserSandbox.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <csignal>
@@ -47,7 +51,8 @@ QString xdotool(const QStringList &arguments)
 } // namespace
 
 // The real client, started as a member starts it, on this test's own X server, and
-// stopped or started again from outside while its start-up message is on screen.
+// stopped or started again from outside while its start-up waits for the member or for
+// the account server.
 class TestClientFromOutside : public QObject
 {
     Q_OBJECT
@@ -58,6 +63,8 @@ private slots:
     void cleanup();
     void stopWhileTheMessageShows_data();
     void stopWhileTheMessageShows();
+    void stopWhileTheLogInStalls();
+    void stopWhileTheWizardShows();
     void secondStartWhileTheMessageShows();
 
 private:
@@ -179,9 +186,9 @@ void TestClientFromOutside::stopWhileTheMessageShows_data()
     QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
-// The signal comes while the start-up's message waits for the member: the program does
-// not die of it. Once the member has answered the message, the start-up ends there and
-// the program closes normally, writing its settings, privately.
+// The signal comes while the start-up's message waits for the member: at the session's end
+// nobody is there to answer it. The program does not die of the signal, closes the message
+// itself, ends the start-up there and closes normally, writing its settings, privately.
 void TestClientFromOutside::stopWhileTheMessageShows()
 {
     QFETCH(int, signalNumber);
@@ -190,16 +197,12 @@ void TestClientFromOutside::stopWhileTheMessageShows()
     const QString message = waitForWindow(client, QStringLiteral("^エラー"));
     QVERIFY2(!message.isEmpty(), "the start-up message did not show");
 
+    QElapsedTimer clock;
+    clock.start();
     QCOMPARE(::kill(pid_t(client.process.processId()), signalNumber), 0);
-    // The program saw the signal, went on living and keeps the message for the member.
-    const QByteArray asked = Asked + QTest::currentDataTag();
-    QTRY_VERIFY_WITH_TIMEOUT(client.log.contains(asked) || client.process.state() != QProcess::Running, 15000);
-    QVERIFY2(client.process.state() == QProcess::Running, "the program ended on the signal");
-    QVERIFY(client.log.contains(asked));
-    QCOMPARE(waitForWindow(client, QStringLiteral("^エラー")), message);
-
-    pressReturnIn(message);
-    QVERIFY(client.process.waitForFinished(30000));
+    QVERIFY2(client.process.waitForFinished(30000), "the program waited for the message to be answered");
+    qInfo() << "the program ended" << clock.elapsed() << "ms after the signal";
+    QVERIFY(client.log.contains(Asked + QTest::currentDataTag()));
     QCOMPARE(client.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(client.process.exitCode(), 0);
 
@@ -210,6 +213,70 @@ void TestClientFromOutside::stopWhileTheMessageShows()
     QVERIFY(stored->contains(QStringLiteral("Width")));
     QCOMPARE(stored->value(QStringLiteral("gPatMord")).toString(), QStringLiteral("1"));
     QCOMPARE(modeOf(m_sandbox->settingsFile()), 0600);
+}
+
+// The account server takes the log-in and never answers: a stop ends the wait at once,
+// no message tells of a request the closing itself ended, and the settings are written.
+void TestClientFromOutside::stopWhileTheLogInStalls()
+{
+    const QUrl account(Origins::get().account);
+    QTcpServer stalled;
+    QList<QTcpSocket *> held;
+    connect(&stalled, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = stalled.nextPendingConnection())
+            held << socket; // read nothing, answer nothing
+    });
+    if (!stalled.listen(QHostAddress(account.host()), quint16(account.port())))
+        QSKIP("the account origin's port is taken: another server answers there");
+
+    Client &client = m_clients.emplace_back();
+    start(client);
+    QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty() || client.process.state() != QProcess::Running, 30000);
+    QVERIFY2(!held.isEmpty(), "the log-in never reached the account server");
+    QTest::qWait(1000); // well inside the wait for the reply
+
+    QElapsedTimer clock;
+    clock.start();
+    client.process.terminate();
+    bool messageShown = false;
+    while (client.process.state() == QProcess::Running && clock.elapsed() < 30000) {
+        messageShown = messageShown
+            || !xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--pid"), QString::number(client.process.processId()), QStringLiteral("--name"),
+                         QStringLiteral("^エラー")})
+                    .isEmpty();
+        client.process.waitForFinished(100);
+    }
+    QVERIFY2(client.process.state() == QProcess::NotRunning, "the program went on waiting for the reply");
+    qInfo() << "the program ended" << clock.elapsed() << "ms after the signal";
+    // Neither shown nor even asked for: the request ended by the closing is no failure.
+    QVERIFY2(!messageShown, "a message told of the request the closing ended");
+    QVERIFY2(!client.log.contains("A message (") && !client.log.contains("log-in request failed"),
+             client.log.constData());
+    QCOMPARE(client.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(client.process.exitCode(), 0);
+    QSettings *stored = store();
+    QCOMPARE(stored->value(QStringLiteral("gUserName")).toString(), Account);
+    QCOMPARE(stored->value(QStringLiteral("gPass")).toString(), QStringLiteral("secret"));
+    qDeleteAll(held);
+}
+
+// No account yet: the first-run wizard waits for the member. A stop closes it as
+// cancelled and the program ends, having stored nothing.
+void TestClientFromOutside::stopWhileTheWizardShows()
+{
+    QVERIFY(QFile::remove(m_sandbox->settingsFile()));
+    Client &client = m_clients.emplace_back();
+    start(client);
+    QVERIFY2(!waitForWindow(client, QStringLiteral("初期設定")).isEmpty(), "the wizard did not show");
+    QElapsedTimer clock;
+    clock.start();
+    client.process.terminate();
+    QVERIFY2(client.process.waitForFinished(30000), "the program waited for the wizard to be answered");
+    qInfo() << "the program ended" << clock.elapsed() << "ms after the signal";
+    QCOMPARE(client.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(client.process.exitCode(), 0);
+    QVERIFY(!QFile::exists(m_sandbox->settingsFile()));
 }
 
 // A second start while the first copy's start-up message waits: the second ends at once,

@@ -74,8 +74,8 @@ int main(int argc, char *argv[])
     if (skin.open(QIODevice::ReadOnly))
         app.setStyleSheet(QString::fromUtf8(skin.readAll()));
     // Messages are answered, never shown: this program only takes pictures.
-    MessageDialog::setHandlerForTesting(
-        [](MessageDialog::Type, const QString &, MessageDialog::Buttons) { return MessageDialog::Result::Ok; });
+    MessageDialog::setHandlerForTesting([](MessageDialog::Type, const QString &, MessageDialog::Buttons,
+                                           MessageDialog::Result) { return MessageDialog::Result::Ok; });
 
     TfrmPelorin main;
     MemberSettings member;
