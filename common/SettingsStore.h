@@ -15,7 +15,8 @@ class QSettings;
 //
 // The store holds the account password, so only its user may read it: a write pass
 // makes sure of that before anything reaches it (the file 0600 here). What a pass
-// writes is kept by the pass until commit(); a pass that is not committed writes nothing.
+// writes is kept by the pass until commit(); a pass that is not committed writes nothing,
+// and one that fails leaves the store exactly as it was (Platform::writeSettingsSection).
 class SettingsStore
 {
 public:
@@ -46,8 +47,6 @@ private:
     // The value this pass wrote under `name`, or null when it wrote none.
     const QString *pendingValue(const QString &name) const;
     QVariant storedValue(const char *name) const;
-    // At most how many bytes the values of this pass take in the file.
-    qint64 writtenSizeBound() const;
 
     QString m_section;
     std::unique_ptr<QSettings> m_settings; // reads, and holds the file open for the pass

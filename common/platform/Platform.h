@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 class QSettings;
 class QUrl;
@@ -14,18 +16,14 @@ namespace Platform {
 // The per-user settings key: the registry key on Windows, the native file elsewhere.
 std::unique_ptr<QSettings> openSettingsKey();
 
-// Before a write pass: makes sure that only this user can read the settings key at
-// `location` (the key's own access rights on Windows; here the file 0600, created so
-// when missing, with any folder made for it 0700, and a file open to others tightened).
-// False, with the reason in the log, when that cannot be done: then nothing is written.
-bool keepSettingsKeyPrivate(const QString &location);
-
-// Before a write pass: whether the settings key at `location` has room for what it holds
-// and `addedBytes` more. QSettings writes the file anew beside the old one and puts it in
-// the old one's place even when the disk filled up under the write, leaving a cut-off or
-// empty file and reporting success: a write that might not fit is not begun. False, with
-// the reason in the log, when there is not enough room.
-bool settingsKeyHasRoom(const QString &location, qint64 addedBytes);
+// Writes `values` (name, text) into `section` of the settings key and keeps every other
+// value and section as it is, the other program's too when it writes at the same moment.
+// The key is never left damaged: here the whole file is written anew beside the real one
+// (a link followed to it), flushed to disk, read back and checked, and only then put in
+// its place in one step, private to its user (0600; a folder made for it 0700, and a file
+// others could read closed to them by the replacement). False, with the reason in the
+// log, when anything fails: then the key is exactly as it was.
+bool writeSettingsSection(const QString &section, const QList<std::pair<QString, QString>> &values);
 
 // Opens a page in the user's own web browser. The result is not the caller's concern.
 void openUrlOutside(const QUrl &url);

@@ -1,3 +1,4 @@
+#include "Logging.h"
 #include "Platform.h"
 #include "SettingsNames.h"
 
@@ -17,17 +18,19 @@ std::unique_ptr<QSettings> openSettingsKey()
                                        QSettings::NativeFormat);
 }
 
-bool keepSettingsKeyPrivate(const QString &)
+bool writeSettingsSection(const QString &section, const QList<std::pair<QString, QString>> &values)
 {
-    // A key under HKEY_CURRENT_USER carries the user's own access rights from the start:
-    // other users cannot open it.
-    return true;
-}
-
-bool settingsKeyHasRoom(const QString &, qint64)
-{
-    // The registry writes each value on its own and reports a value it could not write.
-    return true;
+    // A key under HKEY_CURRENT_USER carries the user's own access rights from the start,
+    // and the registry writes each value whole on its own, reporting one it could not.
+    const std::unique_ptr<QSettings> key = openSettingsKey();
+    key->beginGroup(section);
+    for (const auto &[name, value] : values)
+        key->setValue(name, value);
+    key->sync();
+    if (key->status() == QSettings::NoError)
+        return true;
+    qCWarning(lcSettings) << "The settings could not be written to" << key->fileName();
+    return false;
 }
 
 QString applicationDataFolder()

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
@@ -69,9 +70,16 @@ private slots:
     void writeFailureIsReported();
     void unwritableStoreIsReported();
     void fullDiskIsReported();
+    void linkedFileIsWrittenWhereItLeads_data();
+    void linkedFileIsWrittenWhereItLeads();
+    void linkedFileOnAFullDiskIsLeftWhole();
+    void diskFillingUnderTheWriteIsReported();
 
 private:
     void writeRaw(const QByteArray &iniText);
+    // Mounts a small file system of its own at `folder` (made if missing) and fills it to
+    // one page short of full; false, with the reason, where this machine cannot.
+    static bool mountNearlyFull(const QString &folder, QString *why);
     std::unique_ptr<UserSandbox> m_sandbox;
 };
 
@@ -95,6 +103,26 @@ void TestSettingsStore::init()
 void TestSettingsStore::writeRaw(const QByteArray &iniText)
 {
     QVERIFY(m_sandbox->writeSettingsFile(iniText));
+}
+
+bool TestSettingsStore::mountNearlyFull(const QString &folder, QString *why)
+{
+    if (geteuid() != 0) {
+        *why = QStringLiteral("mounting a small file system needs root");
+        return false;
+    }
+    QDir().mkpath(folder);
+    if (mount("pelorin-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") != 0) {
+        *why = QStringLiteral("this machine does not allow a tmpfs mount");
+        return false;
+    }
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray page(4096, 'x');
+    while (filler.write(page) == page.size() && filler.flush()) { }
+    filler.close();
+    return filler.resize((filler.size() / page.size() - 1) * page.size());
 }
 
 void TestSettingsStore::defaultsWhenAbsent()
@@ -382,6 +410,9 @@ void TestSettingsStore::writeFailureIsReported()
     QFile left(m_sandbox->settingsFile());
     QVERIFY(left.open(QIODevice::ReadOnly));
     QCOMPARE(left.readAll(), file);
+    // Nor is anything of the failed write left beside it.
+    QCOMPARE(QDir(m_sandbox->configHome()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList {QStringLiteral("filler"), QFileInfo(m_sandbox->settingsFile()).fileName()}));
 }
 
 void TestSettingsStore::unwritableStoreIsReported()
@@ -411,6 +442,106 @@ void TestSettingsStore::fullDiskIsReported()
     SettingsStore store(QStringLiteral("frmPelorin"));
     store.writeString(SettingsNames::UserName, QString(2048, QLatin1Char('a')));
     QVERIFY(!store.commit());
+}
+
+void TestSettingsStore::linkedFileIsWrittenWhereItLeads_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("dangling"); // the file it leads to is not there yet
+    QTest::newRow("absolute link") << false << false;
+    QTest::newRow("relative link") << true << false;
+    QTest::newRow("link to a file still to be made") << false << true;
+}
+
+// A member who keeps the settings file elsewhere (a link in its place): the write goes to
+// the file the link leads to, privately, and the link stays the link it was.
+void TestSettingsStore::linkedFileIsWrittenWhereItLeads()
+{
+    QFETCH(bool, relative);
+    QFETCH(bool, dangling);
+    UsualUmask umask;
+    const QString elsewhere = m_sandbox->path() + QStringLiteral("/kept/settings.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+    QFile::remove(elsewhere);
+    if (!dangling) {
+        QFile real(elsewhere);
+        QVERIFY(real.open(QIODevice::WriteOnly));
+        real.write("[News]\nAutoClose=0\n");
+    }
+    const QString link = m_sandbox->settingsFile();
+    const QString linkTarget = relative ? QDir(m_sandbox->configHome()).relativeFilePath(elsewhere) : elsewhere;
+    QVERIFY(QFile::link(linkTarget, link));
+    auto removeLink = qScopeGuard([&] { QFile::remove(link); });
+    {
+        SettingsStore store(QStringLiteral("frmPelorin"));
+        store.writeString(SettingsNames::UserName, QStringLiteral("taro@example.jp"));
+        QVERIFY(store.commit());
+    }
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(elsewhere).absoluteFilePath());
+    QCOMPARE(modeOf(elsewhere), 0600);
+    QSettings real(elsewhere, QSettings::IniFormat);
+    QCOMPARE(real.value(QStringLiteral("frmPelorin/gUserName")).toString(), QStringLiteral("taro@example.jp"));
+    if (!dangling)
+        QCOMPARE(real.value(QStringLiteral("News/AutoClose")).toString(), QStringLiteral("0"));
+    QCOMPARE(QDir(QFileInfo(elsewhere).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QStringLiteral("settings.conf")});
+}
+
+// The settings file is a link into a disk that is full, while the link's own folder has
+// room: the write fails, says so, and the account in the file it leads to is kept whole.
+void TestSettingsStore::linkedFileOnAFullDiskIsLeftWhole()
+{
+    const QString fullDisk = m_sandbox->path() + QStringLiteral("/full");
+    QString why;
+    if (!mountNearlyFull(fullDisk, &why))
+        QSKIP(qPrintable(why));
+    auto unmount = qScopeGuard([&] { umount2(QFile::encodeName(fullDisk).constData(), MNT_DETACH); });
+    const QByteArray account = "[frmPelorin]\ngUserName=taro@example.jp\ngPass=secret\n";
+    const QString real = fullDisk + QStringLiteral("/settings.conf");
+    {
+        QFile file(real);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(account), account.size());
+    }
+    QVERIFY(QFile::link(real, m_sandbox->settingsFile()));
+    auto removeLink = qScopeGuard([&] { QFile::remove(m_sandbox->settingsFile()); });
+    {
+        // Larger than the room left: the new file cannot be written whole.
+        SettingsStore store(QStringLiteral("frmPelorin"));
+        store.writeString(SettingsNames::Pass, QString(8192, QLatin1Char('p')));
+        QVERIFY(!store.commit());
+    }
+    QFile left(real);
+    QVERIFY(left.open(QIODevice::ReadOnly));
+    QCOMPARE(left.readAll(), account);
+    QVERIFY(QFileInfo(m_sandbox->settingsFile()).isSymLink());
+    QCOMPARE(QDir(fullDisk).entryList(QDir::Files | QDir::Hidden),
+             (QStringList {QStringLiteral("filler"), QStringLiteral("settings.conf")}));
+}
+
+// The disk has room when the write begins and fills while the new file is written: the
+// write that QSettings reports done has left a cut-off file. It is caught before it takes
+// the old one's place.
+void TestSettingsStore::diskFillingUnderTheWriteIsReported()
+{
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    const QByteArray target = QFile::encodeName(m_sandbox->configHome());
+    if (mount("pelorin-test", target.constData(), "tmpfs", 0, "size=16k") != 0)
+        QSKIP("this machine does not allow a tmpfs mount");
+    auto unmount = qScopeGuard([&] { umount2(target.constData(), MNT_DETACH); });
+    const QByteArray account = "[frmPelorin]\ngUserName=taro@example.jp\ngPass=secret\n";
+    writeRaw(account);
+    {
+        SettingsStore store(QStringLiteral("News"));
+        store.writeString("Note", QString(12000, QLatin1Char('n')));
+        QVERIFY(!store.commit());
+    }
+    QFile left(m_sandbox->settingsFile());
+    QVERIFY(left.open(QIODevice::ReadOnly));
+    QCOMPARE(left.readAll(), account);
+    QCOMPARE(QDir(m_sandbox->configHome()).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QFileInfo(m_sandbox->settingsFile()).fileName()});
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
