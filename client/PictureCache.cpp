@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtGlobal>
+#include <QtMath>
 
 #include <atomic>
 #include <cstring>
@@ -69,24 +70,45 @@ QString PictureCache::path(const Drawing &drawing) const
         + QString::fromLatin1(digest.result().toHex().left(20)) + QStringLiteral(".pic");
 }
 
+QSize PictureCache::pixelSize(const Drawing &drawing)
+{
+    return QSize(qCeil(drawing.size.width() * drawing.ratio), qCeil(drawing.size.height() * drawing.ratio));
+}
+
 QImage PictureCache::find(const Drawing &drawing) const
 {
-    QFile file(path(drawing));
+    const QFileInfo info(path(drawing));
+    if (!info.exists())
+        return {};
+    // Only a file of ours is read: a pipe or a device in its place would hold the start up
+    // for as long as nobody writes to it, and a link may lead anywhere.
+    if (!info.isFile() || info.isSymLink()) {
+        qCDebug(lcClient) << "a kept picture is not a file and is drawn anew:" << info.filePath();
+        return {};
+    }
+    // The file must hold exactly the picture of the drawing's size, which is checked before
+    // anything is taken for its pixels: a header that claims another size is damage.
+    const QSize pixels = pixelSize(drawing);
+    const qint64 pixelBytes = qint64(pixels.width()) * pixels.height() * 4;
+    if (pixels.isEmpty() || pixels.width() > MaxSide || pixels.height() > MaxSide
+        || info.size() != qint64(sizeof(Header)) + pixelBytes) {
+        qCDebug(lcClient) << "a kept picture is damaged and is drawn anew:" << info.filePath();
+        return {};
+    }
+    QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     Header header {};
     if (file.read(reinterpret_cast<char *>(&header), sizeof header) != qint64(sizeof header) || header.magic != Magic
-        || header.width == 0 || header.height == 0 || header.width > MaxSide || header.height > MaxSide) {
+        || header.width != quint32(pixels.width()) || header.height != quint32(pixels.height())) {
         qCDebug(lcClient) << "a kept picture is damaged and is drawn anew:" << file.fileName();
         return {};
     }
-    QImage image(int(header.width), int(header.height), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.sizeInBytes() != pixelBytes)
         return {};
-    const qsizetype bytes = image.sizeInBytes();
-    if (file.size() != qint64(sizeof header) + bytes
-        || file.read(reinterpret_cast<char *>(image.bits()), bytes) != bytes
-        || checksum(image.constBits(), bytes) != header.checksum) {
+    if (file.read(reinterpret_cast<char *>(image.bits()), pixelBytes) != pixelBytes
+        || checksum(image.constBits(), pixelBytes) != header.checksum) {
         qCDebug(lcClient) << "a kept picture is damaged and is drawn anew:" << file.fileName();
         return {};
     }
@@ -106,6 +128,9 @@ bool PictureCache::store(const Drawing &drawing, const QImage &image) const
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!QDir().mkpath(m_folder))
         return failed(m_folder, QStringLiteral("the folder cannot be made"));
+    // What the member's pages and artwork look like is nobody else's business.
+    if (!QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return failed(m_folder, QStringLiteral("the folder cannot be made private"));
 
     const QString target = path(drawing);
     Header header {};
@@ -114,7 +139,7 @@ bool PictureCache::store(const Drawing &drawing, const QImage &image) const
     header.height = quint32(pixels.height());
     header.checksum = checksum(pixels.constBits(), pixels.sizeInBytes());
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
         || file.write(reinterpret_cast<const char *>(&header), sizeof header) != qint64(sizeof header)
         || file.write(reinterpret_cast<const char *>(pixels.constBits()), pixels.sizeInBytes()) != pixels.sizeInBytes()
         || !file.commit())

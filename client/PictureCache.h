@@ -12,8 +12,9 @@
 // A kept picture is named after the artwork, size and pixel density it was drawn for, and
 // a digest of everything its pixels depend on: the SVG's bytes, the opacity and the Qt
 // that drew it. Changed artwork, or a newer Qt, is drawn anew and replaces the old file.
-// The pixels carry a checksum: a damaged file is drawn anew, never shown. Any thread may
-// use a cache; it holds nothing but its folder.
+// The pixels carry a checksum: a damaged file, or one of another size, is drawn anew, never
+// shown. The folder and its files are the user's alone. Any thread may use a cache; it
+// holds nothing but its folder.
 class PictureCache
 {
 public:
@@ -43,6 +44,9 @@ public:
 
     // The file `drawing` is kept in (whether or not it exists).
     QString path(const Drawing &drawing) const;
+
+    // The picture's size in device pixels, as it is drawn.
+    static QSize pixelSize(const Drawing &drawing);
 
 private:
     QString slot(const Drawing &drawing) const;

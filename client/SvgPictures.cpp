@@ -18,7 +18,6 @@
 #include <QSvgRenderer>
 #include <QThread>
 #include <QWaitCondition>
-#include <QtMath>
 
 namespace {
 
@@ -66,8 +65,7 @@ QImage draw(const Key &key, const PictureCache &cache)
         qCWarning(lcClient) << "picture could not be read:" << key.file;
         return {};
     }
-    const QSize pixels(qCeil(key.size.width() * key.ratio), qCeil(key.size.height() * key.ratio));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image(PictureCache::pixelSize(drawing), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QIcon>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <future>
 #include <memory>
+#include <sys/stat.h>
 
 // The pictures kept between starts: what comes back is exactly what was drawn, and a
 // picture of other artwork, size, density or opacity, or a damaged file, never does.
@@ -26,6 +29,9 @@ private slots:
     void otherDrawingMisses();
     void damagedFileIsDrawnAnew_data();
     void damagedFileIsDrawnAnew();
+    void onlyAPictureOfItsSizeIsRead_data();
+    void onlyAPictureOfItsSizeIsRead();
+    void keptPicturesArePrivate();
     void newerDrawingReplacesTheOlder();
     void folderThatCannotBeWritten();
     void picturesKeepWhatTheyDrawAndReadItBack();
@@ -148,6 +154,73 @@ void TestPictureCache::damagedFileIsDrawnAnew()
     // Drawn anew and kept again, it comes back.
     QVERIFY(cache.store(drawing(), drawn));
     QCOMPARE(cache.find(drawing()), drawn);
+}
+
+void TestPictureCache::onlyAPictureOfItsSizeIsRead_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("a pipe") << QStringLiteral("pipe");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("a link to a kept picture") << QStringLiteral("link");
+    QTest::newRow("a whole picture of another size") << QStringLiteral("other size");
+}
+
+// What stands at a picture's place is read only when it is a file holding a picture of the
+// drawing's own size. A pipe there must not hold the start up waiting for a writer.
+void TestPictureCache::onlyAPictureOfItsSizeIsRead()
+{
+    QFETCH(QString, planted);
+    const PictureCache cache(m_dir->path());
+    const QString place = cache.path(drawing());
+    const QByteArray encoded = QFile::encodeName(place);
+    if (planted == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    } else if (planted == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(place));
+    } else if (planted == QLatin1String("link")) {
+        const PictureCache elsewhere(m_dir->filePath(QStringLiteral("elsewhere")));
+        QVERIFY(elsewhere.store(drawing(), picture(QSize(60, 45))));
+        QVERIFY(QFile::link(elsewhere.path(drawing()), place));
+    } else {
+        // Whole and with a right checksum, but drawn for a 30 × 23 slot, not this 60 × 45 one.
+        QVERIFY(cache.store(drawing(), picture(QSize(30, 23))));
+    }
+
+    auto found = std::async(std::launch::async, [&cache, this] { return cache.find(drawing()); });
+    if (found.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the read go before failing, or the test would hang on the pipe.
+        QFile writer(place);
+        if (writer.open(QIODevice::WriteOnly))
+            writer.close();
+        found.wait();
+        QFAIL("the picture's place was read and waited on");
+    }
+    QVERIFY(found.get().isNull());
+}
+
+void TestPictureCache::keptPicturesArePrivate()
+{
+    const mode_t savedMask = ::umask(022); // the usual mask leaves new files readable by all
+    auto restoreMask = qScopeGuard([savedMask] { ::umask(savedMask); });
+    const QString folder = m_dir->filePath(QStringLiteral("pictures"));
+    const PictureCache cache(folder);
+    QVERIFY(cache.store(drawing(), picture(QSize(60, 45))));
+    const QString file = cache.path(drawing());
+    struct stat status
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), 0700);
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), 0600);
+
+    // A folder an earlier version left open to others is closed at the next picture kept.
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    PictureCache::Drawing other = drawing();
+    other.size = QSize(20, 15);
+    QVERIFY(cache.store(other, picture(QSize(30, 23))));
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), 0700);
 }
 
 // One file per picture, size and density: changed artwork's drawing takes the place of
