@@ -100,6 +100,9 @@ QLabel *statusPanel(QWidget *parent, const char *objectName, int width, const QS
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(objectName));
+    // Pages and downloads put their own words here (a status text, a file's name): shown
+    // as the characters they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFixedWidth(width);
     label->setAccessibleDescription(name);
     return label;

@@ -265,6 +265,9 @@ void TestPageHandling::gauge()
     QCOMPARE(m_main->components().bar1->maximum(), 200);
     m_main->webStatusTextChange(QStringLiteral("http://example.jp/ページ"));
     QCOMPARE(m_main->components().sta0->text(), QStringLiteral("http://example.jp/ページ"));
+    // A page's status text (or a downloaded file's name) is shown as the characters it is.
+    m_main->webStatusTextChange(QStringLiteral("<b>太字</b><img src=x>"));
+    QCOMPARE(m_main->components().sta0->textFormat(), Qt::PlainText);
 }
 
 void TestPageHandling::toolbarPages()
