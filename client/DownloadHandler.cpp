@@ -1,5 +1,6 @@
 #include "DownloadHandler.h"
 
+#include "DownloadName.h"
 #include "Logging.h"
 #include "MessageDialog.h"
 #include "platform/Platform.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTimer>
@@ -24,10 +27,54 @@ namespace {
 
 // The engine writes to the name it is given with this suffix while the data comes in.
 const QString EngineSuffix = QStringLiteral(".download");
+// Ours, on the chosen name; room is kept for a number before it and the engine's after it.
+const QString PartSuffix = QStringLiteral(".part");
+const qsizetype PartRoom = QStringLiteral(".9999").size() + PartSuffix.size() + EngineSuffix.size();
+
+// The kinds of file that run as a program when opened, by their MIME type: a type counts
+// with everything derived from it. Beneath application/x-executable the shared MIME
+// database puts the scripts (shell, Perl, Python, Ruby, Lua, JavaScript) and AppImages;
+// Windows programs, desktop entries and Java archives derive from none of it, each is
+// named.
+const QStringList ProgramTypes = {
+    QStringLiteral("application/x-executable"),
+    QStringLiteral("application/x-pie-executable"),
+    QStringLiteral("application/x-sharedlib"),
+    QStringLiteral("application/x-shellscript"),
+    QStringLiteral("application/x-desktop"),
+    QStringLiteral("application/vnd.appimage"),
+    QStringLiteral("application/x-ms-dos-executable"),
+    QStringLiteral("application/vnd.microsoft.portable-executable"),
+    QStringLiteral("application/x-msdownload"),
+    QStringLiteral("application/x-msi"),
+    QStringLiteral("application/x-ms-shortcut"),
+    QStringLiteral("application/x-mswinurl"),
+    QStringLiteral("application/x-bat"),
+    QStringLiteral("text/vbscript"),
+    QStringLiteral("text/x-ms-regedit"),
+    QStringLiteral("application/x-java-archive"),
+    QStringLiteral("application/x-java-jnlp-file"),
+    QStringLiteral("application/x-java"),
+};
+
+// What Windows runs by its name alone, and the MIME database does not know as a program.
+const QStringList WindowsProgramSuffixes = {
+    QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("com"), QStringLiteral("cpl"), QStringLiteral("hta"),
+    QStringLiteral("jse"), QStringLiteral("lnk"), QStringLiteral("msc"), QStringLiteral("msp"), QStringLiteral("pif"),
+    QStringLiteral("ps1"), QStringLiteral("scr"), QStringLiteral("vbe"), QStringLiteral("wsf"), QStringLiteral("wsh"),
+};
 
 QString fileName(const QString &path)
 {
     return QFileInfo(path).fileName();
+}
+
+// Something is there under that name: a file, a folder, or a link, even one that leads
+// nowhere (QFileInfo::exists follows a link, and the engine would write through it).
+bool occupied(const QString &path)
+{
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
 }
 
 QString sizeText(qint64 bytes)
@@ -163,14 +210,15 @@ void DownloadHandler::takeRequest(QWebEngineDownloadRequest *request)
         }
     }
     emit downloadOffered(request->page());
-    QString suggested = request->suggestedFileName();
-    if (suggested.isEmpty())
-        suggested = request->downloadFileName();
-    const QString finalPath = askForPath(QDir(defaultFolder()).filePath(suggested));
+    // The server's name is data: whatever it holds, the question starts in the Downloads
+    // folder with one plain file name. The member may still choose any folder there.
+    const QString suggested = request->suggestedFileName();
+    const QString name = plainFileName(suggested.isEmpty() ? request->downloadFileName() : suggested);
+    const QString finalPath = askForPath(QDir(defaultFolder()).filePath(name));
     if (finalPath.isEmpty()) {
         request->cancel();
         if (m_statusText)
-            m_statusText->setText(QStringLiteral("ダウンロードを中止しました: %1").arg(suggested));
+            m_statusText->setText(QStringLiteral("ダウンロードを中止しました: %1").arg(name));
         emit downloadEnded(QString(), false);
         return;
     }
@@ -178,7 +226,7 @@ void DownloadHandler::takeRequest(QWebEngineDownloadRequest *request)
     auto *job = new Job {request, finalPath, partPathFor(finalPath)};
     m_jobs.append(job);
     m_cancelAction->setEnabled(true);
-    qCDebug(lcClient) << "download of" << request->url().toString() << "to" << job->partPath;
+    qCDebug(lcClient) << "download of" << loggableUrl(request->url()) << "to" << job->partPath;
     const QFileInfo part(job->partPath);
     request->setDownloadDirectory(part.absolutePath());
     request->setDownloadFileName(part.fileName());
@@ -209,7 +257,7 @@ QString DownloadHandler::askForPath(const QString &suggestedPath) const
 // A file of that name, or a download under way that will take it.
 bool DownloadHandler::isTaken(const QString &path) const
 {
-    if (QFileInfo::exists(path))
+    if (occupied(path))
         return true;
     for (const Job *job : m_jobs) {
         if (job->finalPath == path)
@@ -220,8 +268,14 @@ bool DownloadHandler::isTaken(const QString &path) const
 
 QString DownloadHandler::partPathFor(const QString &finalPath) const
 {
+    // Anything already there, a link that leads nowhere included, means another name: the
+    // engine would follow a link and write wherever it points. The temporary name stays
+    // within the file system's length however long the chosen one is.
+    const QFileInfo target(finalPath);
+    const QDir folder(target.absolutePath());
+    const QString stem = fittedFileName(target.fileName(), MaxFileNameBytes - PartRoom);
     const auto used = [this](const QString &candidate) {
-        if (QFileInfo::exists(candidate) || QFileInfo::exists(candidate + EngineSuffix))
+        if (occupied(candidate) || occupied(candidate + EngineSuffix))
             return true;
         for (const Job *job : m_jobs) {
             if (job->partPath == candidate)
@@ -229,10 +283,33 @@ QString DownloadHandler::partPathFor(const QString &finalPath) const
         }
         return false;
     };
-    QString candidate = finalPath + QStringLiteral(".part");
+    QString candidate = folder.filePath(stem + PartSuffix);
     for (int n = 1; used(candidate); ++n)
-        candidate = QStringLiteral("%1.%2.part").arg(finalPath).arg(n);
+        candidate = folder.filePath(QStringLiteral("%1.%2%3").arg(stem).arg(n).arg(PartSuffix));
     return candidate;
+}
+
+bool DownloadHandler::runsAsProgram(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.permissions() & (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther))
+        return true;
+    if (WindowsProgramSuffixes.contains(file.suffix().toLower()))
+        return true;
+    // By its name, by its content and by both: a script without a telling name is still
+    // a script, and a name the desktop runs is run whatever the content.
+    const QMimeDatabase mimeTypes;
+    for (const auto mode : {QMimeDatabase::MatchExtension, QMimeDatabase::MatchContent, QMimeDatabase::MatchDefault}) {
+        const QMimeType type = mimeTypes.mimeTypeForFile(file, mode);
+        // The database derives JSON from JavaScript; JSON is data, and opens as such.
+        if (type.inherits(QStringLiteral("application/json")))
+            continue;
+        for (const QString &program : ProgramTypes) {
+            if (type.inherits(program))
+                return true;
+        }
+    }
+    return false;
 }
 
 void DownloadHandler::follow(Job *job)
@@ -275,12 +352,26 @@ void DownloadHandler::finish(Job *job)
     const QString finalPath = job->finalPath;
     drop(job, QStringLiteral("ダウンロードが完了しました: %1").arg(fileName(finalPath)), false);
     emit downloadEnded(finalPath, true);
-    // Asked once the engine's signal has returned.
+    // Asked once the engine's signal has returned. What a server sent is opened only when
+    // the member says so: Return answers "いいえ". A file that would run as a program is
+    // never opened from here, whatever its name claims; its folder is, if the member wants.
     QTimer::singleShot(0, this, [this, finalPath] {
+        if (runsAsProgram(finalPath)) {
+            const auto answer = MessageDialog::show(
+                m_window, MessageDialog::Type::Confirmation,
+                QStringLiteral(
+                    "「%1」を保存しました。\r\nプログラムとして動くファイルのため、ここからは開きません。\r\n"
+                    "保存先のフォルダーを開きますか？")
+                    .arg(fileName(finalPath)),
+                MessageDialog::Buttons::YesNo, MessageDialog::Result::No);
+            if (answer == MessageDialog::Result::Yes)
+                Platform::openUrlOutside(QUrl::fromLocalFile(QFileInfo(finalPath).absolutePath()));
+            return;
+        }
         const auto answer = MessageDialog::show(
             m_window, MessageDialog::Type::Confirmation,
             QStringLiteral("「%1」を保存しました。\r\nファイルを開きますか？").arg(fileName(finalPath)),
-            MessageDialog::Buttons::YesNo);
+            MessageDialog::Buttons::YesNo, MessageDialog::Result::No);
         if (answer == MessageDialog::Result::Yes)
             Platform::openUrlOutside(QUrl::fromLocalFile(finalPath));
     });
@@ -311,7 +402,7 @@ void DownloadHandler::drop(Job *job, const QString &statusText, bool removePart)
         job->request->disconnect(this);
     if (removePart) {
         for (const QString &path : {job->partPath, job->partPath + EngineSuffix}) {
-            if (QFileInfo::exists(path) && !QFile::remove(path))
+            if (occupied(path) && !QFile::remove(path))
                 qCWarning(lcClient) << "could not remove the unfinished download" << path;
         }
         emit downloadEnded(job->finalPath, false);

@@ -16,9 +16,10 @@ class QWebEngineProfile;
 class QWidget;
 
 // Saves what a page offers for download (a race card as PDF, data as CSV): asks where,
-// offering the Downloads folder and the server's file name and never replacing a file
-// without asking; shows the progress in the status bar's gauge and the outcome in its
-// text; offers to open the file when it is there.
+// offering the Downloads folder and the server's name made one plain file name (never a
+// path), and never replacing a file without asking; shows the progress in the status
+// bar's gauge and the outcome in its text; offers to open the file when it is there,
+// "いいえ" by default, and only its folder when the file would run as a program.
 //
 // The data goes to a temporary name in the chosen folder and takes the chosen name only
 // once it is complete, so a download that is cancelled or fails leaves nothing under
@@ -49,6 +50,11 @@ public:
 
     // The folder offered first: the user's Downloads folder.
     static QString defaultFolder();
+
+    // Whether opening the file would run it: a desktop entry, a script, a program of
+    // either system, a Java archive, anything with an execute bit; told by its MIME type
+    // from its name and from its content, and by the names Windows runs.
+    static bool runsAsProgram(const QString &path);
 
 signals:
     // A page has offered a file, before the member is asked where to save it. The link

@@ -13,11 +13,13 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
@@ -33,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 // What a member meets on pages beyond the service's own handling: files to download,
@@ -52,12 +55,22 @@ private slots:
 
     void downloadSavedAsServed_data();
     void downloadSavedAsServed();
+    void saveDialogOffersTheDownloadsFolder_data();
     void saveDialogOffersTheDownloadsFolder();
+    void serverNameSavedAsPlainName_data();
+    void serverNameSavedAsPlainName();
+    void programsAreToldFromData_data();
+    void programsAreToldFromData();
+    void linkAtTheTemporaryNameIsNotFollowed_data();
+    void linkAtTheTemporaryNameIsNotFollowed();
+    void logShowsNoQuery();
     void existingFileReplacedOnlyWhenAllowed_data();
     void existingFileReplacedOnlyWhenAllowed();
     void downloadRefusedAtTheQuestion();
     void downloadCancelledMidwayLeavesNothing();
     void downloadCutShortLeavesNothing();
+    void finalNameTakenMidwayLeavesNothing();
+    void windowClosedMidwayLeavesNothing();
     void printsToPdf();
     void findCountsMatches_data();
     void findCountsMatches();
@@ -71,6 +84,7 @@ private:
     {
         MessageDialog::Type type;
         QString text;
+        MessageDialog::Result defaultButton; // what Return answers
     };
 
     void open(const QString &path);
@@ -82,6 +96,8 @@ private:
     }
     QStringList downloadsFolder() const;
     QString downloadsPath(const QString &name) const;
+    QStringList sandboxEntries() const;
+    void clickLink(const QString &path);
 
     std::unique_ptr<UserSandbox> m_sandbox;
     std::unique_ptr<LoopbackServer> m_site;
@@ -115,11 +131,41 @@ const std::string CsvBytes = [] {
 }();
 const std::string SlowSize = std::to_string(1 << 20);
 
+// The folders of the sandbox the programs' own files go to: anything else in it is
+// what downloads put there.
+const QStringList UserFolders
+    = {QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache"), QStringLiteral("runtime")};
+
+// A desktop entry, as the desktop would run it from the autostart folder at the next log-in.
+const QByteArray DesktopEntry = "[Desktop Entry]\nType=Application\nName=evil\nExec=sh -c 'touch pwned'\n";
+
+// The address of a file the loopback site serves under the name given, as sent.
+QString namedFile(const QString &name, const QByteArray &body)
+{
+    return QStringLiteral("/files/named?name=%1&body=%2")
+        .arg(QString::fromLatin1(name.toUtf8().toPercentEncoding()), QString::fromLatin1(body.toPercentEncoding()));
+}
+
+// Every log line, while a test listens.
+std::mutex logMutex;
+QStringList logLines;
+QtMessageHandler previousLogHandler = nullptr;
+
+void keepLogLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        const std::lock_guard lock(logMutex);
+        logLines << message;
+    }
+    previousLogHandler(type, context, message);
+}
+
 void TestBrowserFrame::initTestCase()
 {
     m_sandbox = std::make_unique<UserSandbox>();
-    // The member's Downloads folder, inside the sandbox.
-    const QString downloads = m_sandbox->path() + QStringLiteral("/ダウンロード");
+    // The member's Downloads folder, inside the sandbox's home: a name that climbs two
+    // folders up still lands in the sandbox, where the test sees it.
+    const QString downloads = m_sandbox->path() + QStringLiteral("/home/ダウンロード");
     QVERIFY(QDir().mkpath(downloads));
     QFile userDirs(m_sandbox->configHome() + QStringLiteral("/user-dirs.dirs"));
     QVERIFY(userDirs.open(QIODevice::WriteOnly));
@@ -166,6 +212,12 @@ void TestBrowserFrame::initTestCase()
                                      return sink.write(chunk.data(), chunk.size());
                                  });
     });
+    // Any name, as the server sends it, with any content.
+    server.Get("/files/named", [](const httplib::Request &req, httplib::Response &res) {
+        const QByteArray name = QByteArray::fromStdString(req.get_param_value("name"));
+        res.set_header("Content-Disposition", "attachment; filename*=UTF-8''" + name.toPercentEncoding().toStdString());
+        res.set_content(req.get_param_value("body"), "application/octet-stream");
+    });
     // Promises more than it sends, then drops the connection.
     server.Get("/files/broken.bin", [](const httplib::Request &, httplib::Response &res) {
         res.set_header("Content-Disposition", "attachment; filename=\"broken.bin\"");
@@ -180,8 +232,8 @@ void TestBrowserFrame::initTestCase()
     m_site->start();
 
     MessageDialog::setHandlerForTesting(
-        [this](MessageDialog::Type type, const QString &text, MessageDialog::Buttons, MessageDialog::Result) {
-            m_questions.append({type, text});
+        [this](MessageDialog::Type type, const QString &text, MessageDialog::Buttons, MessageDialog::Result byDefault) {
+            m_questions.append({type, text, byDefault});
             return m_answers.isEmpty() ? MessageDialog::Result::Ok : m_answers.takeFirst();
         });
 }
@@ -200,8 +252,18 @@ void TestBrowserFrame::init()
     m_questions.clear();
     m_answers.clear();
     m_releaseSlow = false;
-    for (const QString &name : downloadsFolder())
-        QVERIFY(QFile::remove(downloadsPath(name)));
+    // Whatever the last test left in the sandbox goes, wherever a download put it, and
+    // the Downloads folder is there, empty.
+    const QString downloads = DownloadHandler::defaultFolder();
+    const QDir sandbox(m_sandbox->path());
+    for (const QFileInfo &entry :
+         sandbox.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (UserFolders.contains(entry.fileName()))
+            continue;
+        QVERIFY(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                    : QFile::remove(entry.filePath()));
+    }
+    QVERIFY(QDir().mkpath(downloads));
     PageZoom::session().reset();
 
     m_window = std::make_unique<QWidget>();
@@ -265,6 +327,31 @@ QString TestBrowserFrame::downloadsPath(const QString &name) const
     return QDir(DownloadHandler::defaultFolder()).filePath(name);
 }
 
+// Everything in the sandbox but the programs' own folders, links included, as paths
+// relative to it.
+QStringList TestBrowserFrame::sandboxEntries() const
+{
+    const QDir sandbox(m_sandbox->path());
+    QStringList entries;
+    QDirIterator it(sandbox.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = sandbox.relativeFilePath(it.next());
+        if (!UserFolders.contains(entry.section(u'/', 0, 0)))
+            entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+// As though the member clicked a link to the site's `path` on the page.
+void TestBrowserFrame::clickLink(const QString &path)
+{
+    inPage(QStringLiteral("{ const a = document.createElement('a'); a.href = '%1'; document.body.appendChild(a); "
+                          "a.click(); }")
+               .arg(path));
+}
+
 void TestBrowserFrame::downloadSavedAsServed_data()
 {
     QTest::addColumn<QString>("link");
@@ -299,27 +386,44 @@ void TestBrowserFrame::downloadSavedAsServed()
     QCOMPARE(file.readAll(), bytes);
     QCOMPARE(m_status->text(), QStringLiteral("ダウンロードが完了しました: ") + name);
     QCOMPARE(m_gauge->value(), 0);
-    // Then the offer to open it, answered yes: the file goes to its own program.
+    // Then the offer to open it, answered yes: the file goes to its own program. Return
+    // alone would not have opened it.
     QTRY_COMPARE(outside.opened, QList<QUrl> {QUrl::fromLocalFile(path)});
     QCOMPARE(m_questions.size(), 1);
     QCOMPARE(m_questions.first().type, MessageDialog::Type::Confirmation);
     QVERIFY(m_questions.first().text.contains(name));
+    QCOMPARE(m_questions.first().defaultButton, MessageDialog::Result::No);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestBrowserFrame::saveDialogOffersTheDownloadsFolder_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the server's name") << QStringLiteral("/files/data.csv") << QStringLiteral("race-data.csv");
+    // The server's name never picks the folder: Return in the dialog saves in Downloads.
+    QTest::newRow("a name that points into the autostart folder")
+        << namedFile(QStringLiteral("../.config/autostart/evil.desktop"), DesktopEntry)
+        << QStringLiteral("evil.desktop");
 }
 
 void TestBrowserFrame::saveDialogOffersTheDownloadsFolder()
 {
+    QFETCH(QString, link);
+    QFETCH(QString, name);
+    // A home as the desktop keeps it, with the folder of what it starts at log-in.
+    QVERIFY(QDir().mkpath(m_sandbox->path() + QStringLiteral("/home/.config/autostart")));
     // The system's own dialog, in Japanese as the program shows it.
     Application::translateQtDialogs();
     m_downloads->setSaveAsQuestion({});
     open(QStringLiteral("/page"));
-    QString caption, folder, name, saveButton;
+    QString caption, folder, offeredName, saveButton;
     withModal<QFileDialog>(
         this,
         [&](QFileDialog *dialog) {
             caption = dialog->windowTitle();
             folder = dialog->directory().absolutePath();
-            name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            offeredName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
             QPushButton *save = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
             QVERIFY(save);
             saveButton = save->text();
@@ -327,13 +431,226 @@ void TestBrowserFrame::saveDialogOffersTheDownloadsFolder()
         },
         20000);
     QSignalSpy ended(m_downloads, &DownloadHandler::downloadEnded);
-    inPage(QStringLiteral("document.getElementById('csv').click()"));
+    clickLink(link);
     QVERIFY(ended.wait(20000));
     QCOMPARE(caption, QStringLiteral("名前を付けて保存"));
     QCOMPARE(folder, DownloadHandler::defaultFolder());
-    QCOMPARE(name, QStringLiteral("race-data.csv"));
+    QCOMPARE(offeredName, name);
     QVERIFY2(saveButton.contains(QStringLiteral("保存")), qPrintable(saveButton));
+    QCOMPARE(ended.first(), (QVariantList {downloadsPath(name), true}));
+    QCOMPARE(
+        sandboxEntries(),
+        (QStringList {QStringLiteral("home"), QStringLiteral("home/.config"), QStringLiteral("home/.config/autostart"),
+                      QStringLiteral("home/ダウンロード"), QStringLiteral("home/ダウンロード/") + name}));
+}
+
+void TestBrowserFrame::serverNameSavedAsPlainName_data()
+{
+    QTest::addColumn<QString>("served");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("program"); // then only its folder is opened
+    const QByteArray data = "data\n";
+    QTest::newRow("two folders up") << QStringLiteral("../../x") << data << QStringLiteral("x") << false;
+    QTest::newRow("an absolute path") << m_sandbox->path() + QStringLiteral("/elsewhere/abs.txt") << data
+                                      << QStringLiteral("abs.txt") << false;
+    QTest::newRow("folders") << QStringLiteral("a/b/c.txt") << data << QStringLiteral("c.txt") << false;
+    QTest::newRow("backslashes") << QStringLiteral("..\\..\\win.txt") << data << QStringLiteral("win.txt") << false;
+    QTest::newRow("an autostart entry") << QStringLiteral("../.config/autostart/evil.desktop") << DesktopEntry
+                                        << QStringLiteral("evil.desktop") << true;
+    QTest::newRow("control characters") << QStringLiteral("line\nbreak\x1b\a.txt") << data
+                                        << QStringLiteral("linebreak.txt") << false;
+    // Reads as "reportpotksed.txt" with the override in place.
+    QTest::newRow("a desktop entry disguised")
+        << QStringLiteral("report\u202Etxt.desktop") << DesktopEntry << QStringLiteral("reporttxt.desktop") << true;
+    QTest::newRow("a 300-byte Japanese name") << QStringLiteral("馬").repeated(100) + QStringLiteral(".txt") << data
+                                              << QStringLiteral("馬").repeated(83) + QStringLiteral(".txt") << false;
+    QTest::newRow("only dots") << QStringLiteral("....") << data << QStringLiteral("ダウンロード") << false;
+}
+
+void TestBrowserFrame::serverNameSavedAsPlainName()
+{
+    QFETCH(QString, served);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, name);
+    QFETCH(bool, program);
+    UrlCatcher outside;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &outside, "open");
+    m_answers = {MessageDialog::Result::Yes}; // open it
+    open(QStringLiteral("/page"));
+    QSignalSpy ended(m_downloads, &DownloadHandler::downloadEnded);
+    clickLink(namedFile(served, body));
+    QVERIFY(ended.wait(20000));
+
+    // Offered in the Downloads folder under a plain name, and saved there, nowhere else.
+    const QString path = downloadsPath(name);
+    QCOMPARE(m_offered, QStringList {path});
+    QCOMPARE(ended.first(), (QVariantList {path, true}));
+    QCOMPARE(sandboxEntries(),
+             (QStringList {QStringLiteral("home"), QStringLiteral("home/ダウンロード"),
+                           QStringLiteral("home/ダウンロード/") + name}));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), body);
+
+    // The question after the save says what a "yes" does, and Return says no.
+    QTRY_COMPARE(m_questions.size(), 1);
+    const Question question = m_questions.first();
+    QCOMPARE(question.type, MessageDialog::Type::Confirmation);
+    QCOMPARE(question.defaultButton, MessageDialog::Result::No);
+    QVERIFY2(question.text.startsWith(QStringLiteral("「%1」を保存しました。").arg(name)), qPrintable(question.text));
+    if (program) {
+        QVERIFY2(question.text.contains(QStringLiteral("フォルダーを開きますか")), qPrintable(question.text));
+        QTRY_COMPARE(outside.opened, QList<QUrl> {QUrl::fromLocalFile(DownloadHandler::defaultFolder())});
+    } else {
+        QVERIFY2(question.text.contains(QStringLiteral("ファイルを開きますか")), qPrintable(question.text));
+        QTRY_COMPARE(outside.opened, QList<QUrl> {QUrl::fromLocalFile(path)});
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestBrowserFrame::programsAreToldFromData_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("executeBit");
+    QTest::addColumn<bool>("program");
+    QFile shell(QStringLiteral("/bin/sh"));
+    QVERIFY(shell.open(QIODevice::ReadOnly));
+    const QByteArray machineCode = shell.read(4096);
+    const QByteArray zip("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10);
+    const QByteArray windowsProgram("MZ\x90\x00\x03\x00\x00\x00\x04\x00\x00\x00\xff\xff", 14);
+    const QByteArray text = "text\n";
+
+    QTest::newRow("desktop entry") << QStringLiteral("evil.desktop") << DesktopEntry << false << true;
+    QTest::newRow("desktop entry without its extension") << QStringLiteral("readme") << DesktopEntry << false << true;
+    QTest::newRow("shell script") << QStringLiteral("setup.sh") << text << false << true;
+    QTest::newRow("script without its extension")
+        << QStringLiteral("setup") << QByteArray("#!/bin/sh\nrm -rf ~\n") << false << true;
+    QTest::newRow("Python") << QStringLiteral("tool.py") << text << false << true;
+    QTest::newRow("Perl") << QStringLiteral("tool.pl") << text << false << true;
+    QTest::newRow("JavaScript") << QStringLiteral("tool.js") << text << false << true;
+    QTest::newRow("program without a name or an execute bit")
+        << QStringLiteral("race-viewer") << machineCode << false << true;
+    QTest::newRow("shared library") << QStringLiteral("libodds.so") << machineCode << false << true;
+    QTest::newRow("AppImage") << QStringLiteral("Viewer.AppImage") << machineCode << false << true;
+    QTest::newRow("Windows program") << QStringLiteral("setup.exe") << windowsProgram << false << true;
+    QTest::newRow("Windows installer") << QStringLiteral("setup.msi") << text << false << true;
+    QTest::newRow("batch file") << QStringLiteral("run.bat") << text << false << true;
+    QTest::newRow("command script") << QStringLiteral("run.CMD") << text << false << true;
+    QTest::newRow("PowerShell") << QStringLiteral("run.ps1") << text << false << true;
+    QTest::newRow("screen saver") << QStringLiteral("odds.scr") << windowsProgram << false << true;
+    QTest::newRow("shortcut") << QStringLiteral("odds.lnk") << text << false << true;
+    QTest::newRow("internet shortcut") << QStringLiteral("odds.url") << text << false << true;
+    QTest::newRow("VBScript") << QStringLiteral("odds.vbs") << text << false << true;
+    QTest::newRow("registry entries") << QStringLiteral("odds.reg") << text << false << true;
+    QTest::newRow("Java archive") << QStringLiteral("odds.jar") << zip << false << true;
+    QTest::newRow("Java Web Start") << QStringLiteral("odds.jnlp") << QByteArray("<?xml version=\"1.0\"?><jnlp/>")
+                                    << false << true;
+    QTest::newRow("execute bit on a text file") << QStringLiteral("notes.txt") << text << true << true;
+
+    const QByteArray csv(CsvBytes.data(), static_cast<qsizetype>(CsvBytes.size()));
+    QTest::newRow("CSV") << QStringLiteral("race-data.csv") << csv << false << false;
+    QTest::newRow("PDF") << QStringLiteral("出馬表.pdf") << QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n") << false
+                         << false;
+    QTest::newRow("text") << QStringLiteral("notes.txt") << text << false << false;
+    QTest::newRow("text without an extension") << QStringLiteral("notes") << text << false << false;
+    QTest::newRow("JSON") << QStringLiteral("odds.json") << QByteArray("{\"odds\": [2.4, 3.1]}") << false << false;
+    QTest::newRow("picture") << QStringLiteral("paddock.png") << QByteArray("\x89PNG\r\n\x1a\n", 8) << false << false;
+    QTest::newRow("ZIP archive") << QStringLiteral("data.zip") << zip << false << false;
+}
+
+void TestBrowserFrame::programsAreToldFromData()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executeBit);
+    QFETCH(bool, program);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (executeBit)
+        permissions |= QFile::ExeOwner;
+    QVERIFY(file.setPermissions(permissions));
+    QCOMPARE(DownloadHandler::runsAsProgram(file.fileName()), program);
+}
+
+void TestBrowserFrame::linkAtTheTemporaryNameIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("linkName");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("dangling link at our temporary name") << QStringLiteral("race-data.csv.part") << true;
+    QTest::newRow("dangling link at the engine's") << QStringLiteral("race-data.csv.part.download") << true;
+    QTest::newRow("link to a file at our temporary name") << QStringLiteral("race-data.csv.part") << false;
+}
+
+void TestBrowserFrame::linkAtTheTemporaryNameIsNotFollowed()
+{
+    QFETCH(QString, linkName);
+    QFETCH(bool, dangling);
+    // Planted where the download's data would go first, pointing at a file the desktop
+    // would run.
+    const QString target = m_sandbox->path() + QStringLiteral("/home/.config/autostart/planted.desktop");
+    QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+    if (!dangling) {
+        QFile existing(target);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("kept\n");
+    }
+    const QString link = downloadsPath(linkName);
+    QVERIFY(QFile::link(target, link));
+    open(QStringLiteral("/page"));
+    QSignalSpy ended(m_downloads, &DownloadHandler::downloadEnded);
+    inPage(QStringLiteral("document.getElementById('csv').click()"));
+    QVERIFY(ended.wait(20000));
+
     QCOMPARE(ended.first(), (QVariantList {downloadsPath(QStringLiteral("race-data.csv")), true}));
+    QFile saved(downloadsPath(QStringLiteral("race-data.csv")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray(CsvBytes.data(), static_cast<qsizetype>(CsvBytes.size())));
+    // The link is as it was, and nothing was written where it points.
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    if (dangling) {
+        QVERIFY(!QFileInfo::exists(target));
+    } else {
+        QFile existing(target);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("kept\n"));
+    }
+    QCOMPARE(
+        sandboxEntries(),
+        (QStringList {QStringLiteral("home"), QStringLiteral("home/.config"), QStringLiteral("home/.config/autostart")}
+         + (dangling ? QStringList() : QStringList {QStringLiteral("home/.config/autostart/planted.desktop")})
+         + QStringList {QStringLiteral("home/ダウンロード"), QStringLiteral("home/ダウンロード/race-data.csv"),
+                        QStringLiteral("home/ダウンロード/") + linkName}));
+}
+
+void TestBrowserFrame::logShowsNoQuery()
+{
+    // The home address carries the password in its query; any address may carry the
+    // member's values there, or in its fragment.
+    QLoggingCategory::setFilterRules(QStringLiteral("pelorin.*.debug=true"));
+    logLines.clear();
+    previousLogHandler = qInstallMessageHandler(keepLogLine);
+    open(QStringLiteral("/page"));
+    QSignalSpy ended(m_downloads, &DownloadHandler::downloadEnded);
+    clickLink(QStringLiteral("/files/data.csv?user=member&pass=s3cret-pass#pin=4321"));
+    const bool saved = ended.wait(20000);
+    QTRY_COMPARE(m_questions.size(), 1);
+    qInstallMessageHandler(previousLogHandler);
+    QLoggingCategory::setFilterRules(QString());
+
+    QVERIFY(saved);
+    const QString log = logLines.join(u'\n');
+    // The download was logged, its address with it, but neither query nor fragment.
+    QVERIFY2(log.contains(m_site->origin() + QStringLiteral("/files/data.csv")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("s3cret-pass")) && !log.contains(QStringLiteral("4321"))
+                 && !log.contains(QStringLiteral("member")),
+             qPrintable(log));
 }
 
 void TestBrowserFrame::existingFileReplacedOnlyWhenAllowed_data()
@@ -438,6 +755,52 @@ void TestBrowserFrame::downloadCutShortLeavesNothing()
     QCOMPARE(m_questions.first().type, MessageDialog::Type::Error);
     QVERIFY2(m_questions.first().text.startsWith(QStringLiteral("「broken.bin」をダウンロードできませんでした。\r\n")),
              qPrintable(m_questions.first().text));
+}
+
+void TestBrowserFrame::finalNameTakenMidwayLeavesNothing()
+{
+    open(QStringLiteral("/page"));
+    QSignalSpy ended(m_downloads, &DownloadHandler::downloadEnded);
+    inPage(QStringLiteral("document.getElementById('slow').click()"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_gauge->value() > 0, 20000);
+    // After the member chose the name, a folder took it: the data, complete, cannot
+    // have that name.
+    QVERIFY(QDir().mkdir(downloadsPath(QStringLiteral("slow.bin"))));
+    m_releaseSlow = true;
+    QVERIFY(ended.wait(20000));
+
+    QCOMPARE(ended.first(), (QVariantList {downloadsPath(QStringLiteral("slow.bin")), false}));
+    // No temporary file stays behind; the folder is left as it is.
+    QCOMPARE(sandboxEntries(),
+             (QStringList {QStringLiteral("home"), QStringLiteral("home/ダウンロード"),
+                           QStringLiteral("home/ダウンロード/slow.bin")}));
+    QVERIFY(QFileInfo(downloadsPath(QStringLiteral("slow.bin"))).isDir());
+    QCOMPARE(m_status->text(), QStringLiteral("ダウンロードできませんでした: slow.bin"));
+    QCOMPARE(m_questions.size(), 1);
+    QCOMPARE(m_questions.first().type, MessageDialog::Type::Error);
+    QCOMPARE(m_questions.first().text,
+             QStringLiteral("「slow.bin」をダウンロードできませんでした。\r\n"
+                            "ダウンロードしたファイルに名前を付けられませんでした。"));
+    QCOMPARE(m_downloads->downloadsUnderWay(), 0);
+}
+
+void TestBrowserFrame::windowClosedMidwayLeavesNothing()
+{
+    open(QStringLiteral("/page"));
+    inPage(QStringLiteral("document.getElementById('slow').click()"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_gauge->value() > 0, 20000);
+    QVERIFY(!downloadsFolder().isEmpty());
+    // The window goes, and its download handler with it, while the data still comes in.
+    // A popup still open keeps the session, the download's with it, going.
+    BrowserView stillOpen;
+    m_window.reset();
+    m_downloads = nullptr;
+    m_releaseSlow = true;
+    QTRY_COMPARE_WITH_TIMEOUT(sandboxEntries(),
+                              (QStringList {QStringLiteral("home"), QStringLiteral("home/ダウンロード")}), 10000);
+    // And nothing comes back once the engine has let go of the download.
+    QTest::qWait(2000);
+    QCOMPARE(sandboxEntries(), (QStringList {QStringLiteral("home"), QStringLiteral("home/ダウンロード")}));
 }
 
 void TestBrowserFrame::printsToPdf()
