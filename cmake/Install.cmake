@@ -79,5 +79,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # every window shows, and Qt's Japanese texts for its own dialogs (saving, printing).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n")
+# What makes the programs look and behave as the desktop's own where it has them, without
+# being needed to run: the GTK platform theme (GNOME, XFCE, Cinnamon, MATE: the desktop's own
+# file dialog for saving a download), the desktop-portal theme (the portal's file dialog
+# where the desktop offers one, and inside sandboxes), and Qt's Wayland platform (a session
+# without XWayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-gtk-platformtheme, qt6-xdgdesktopportal-platformtheme, qt6-wayland")
 
 include(CPack)
