@@ -2,6 +2,7 @@
 // pages on 127.0.0.1, one port each, so both programs can be tried and tested without
 // the real service.
 #include "Demo.h"
+#include "Tls.h"
 
 #include <array>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <httplib.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,17 +49,20 @@ struct Options
                               kOrigins[3].defaultPort};
     bool quiet = false;
     size_t logSize = 0; // grow the update log to this many bytes at start
+    std::string tlsDir; // HTTPS with server.crt and server.key from here; plain HTTP when empty
 };
 
 void usage(std::FILE *to)
 {
     std::fputs("usage: pelorin-demo [--site-port N] [--account-port N] [--guest-port N] [--bet-port N]\n"
-               "                    [--log-size BYTES] [--quiet]\n"
+               "                    [--log-size BYTES] [--tls-dir DIR] [--quiet]\n"
                "\n"
                "Plays the service's four origins on 127.0.0.1 (defaults 18080, 18081, 18082, 18083).\n"
                "A port of 0 picks a free one; the first lines printed give the origins in use.\n"
                "--log-size gives the data-update log at least that many bytes of older history\n"
                "(POST size=BYTES to /pelorin/grow on the site does the same while it runs).\n"
+               "--tls-dir serves every origin over HTTPS (https://127.0.0.1:N) with DIR/server.crt and\n"
+               "DIR/server.key, as scripts/make-demo-ca makes them; without it, plain HTTP.\n"
                "--quiet leaves out the line per request; mails and published updates are always printed.\n"
                "SIGINT or SIGTERM stops the service.\n",
                to);
@@ -101,6 +106,14 @@ int parseArguments(int argc, char **argv, Options &options)
                 return 2;
             }
             options.logSize = std::stoull(std::string(value));
+            continue;
+        }
+        if (arg == "--tls-dir") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fputs("pelorin-demo: --tls-dir needs a folder\n", stderr);
+                return 2;
+            }
+            options.tlsDir = argv[++i];
             continue;
         }
         bool known = false;
@@ -154,7 +167,15 @@ int main(int argc, char **argv)
     Demo demo(console);
     if (options.logSize > 0)
         demo.updateLog.grow(options.logSize, std::time(nullptr));
-    std::array<httplib::Server, 4> servers;
+    std::array<std::unique_ptr<httplib::Server>, 4> servers;
+    for (auto &server : servers) {
+        std::string error;
+        server = tls::makeServer(options.tlsDir, error);
+        if (!server) {
+            std::fprintf(stderr, "pelorin-demo: --tls-dir: %s\n", error.c_str());
+            return EXIT_FAILURE;
+        }
+    }
     std::array<std::string *, 4> origins = {&demo.siteOrigin, &demo.accountOrigin, &demo.guestOrigin, &demo.betOrigin};
 
     // Bind all four before announcing any, so that a printed origin already accepts
@@ -163,31 +184,31 @@ int main(int argc, char **argv)
         int port = options.ports[i];
         bool bound = false;
         if (port == 0) {
-            port = servers[i].bind_to_any_port("127.0.0.1");
+            port = servers[i]->bind_to_any_port("127.0.0.1");
             bound = port > 0;
         } else {
-            bound = servers[i].bind_to_port("127.0.0.1", port);
+            bound = servers[i]->bind_to_port("127.0.0.1", port);
         }
         if (!bound) {
             std::fprintf(stderr, "pelorin-demo: cannot listen on 127.0.0.1:%d for the %s (is the port in use?)\n",
                          options.ports[i], kOrigins[i].name);
             return EXIT_FAILURE;
         }
-        *origins[i] = "http://127.0.0.1:" + std::to_string(port);
+        *origins[i] = std::string(tls::scheme(options.tlsDir)) + "://127.0.0.1:" + std::to_string(port);
     }
 
-    addSiteRoutes(servers[0], demo);
-    addDownloadRoutes(servers[0]);
-    addWindowRoutes(servers[0]);
-    addAccountRoutes(servers[1], demo);
-    addGuestRoutes(servers[2], demo);
-    addBetRoutes(servers[3], demo);
+    addSiteRoutes(*servers[0], demo);
+    addDownloadRoutes(*servers[0]);
+    addWindowRoutes(*servers[0]);
+    addAccountRoutes(*servers[1], demo);
+    addGuestRoutes(*servers[2], demo);
+    addBetRoutes(*servers[3], demo);
     for (size_t i = 0; i < servers.size(); ++i) {
         // Idle keep-alive connections hold a worker until this runs out, also at shutdown.
-        servers[i].set_keep_alive_timeout(2);
+        servers[i]->set_keep_alive_timeout(2);
         if (!options.quiet) {
             const char *name = kOrigins[i].name;
-            servers[i].set_logger([&console, name](const httplib::Request &req, const httplib::Response &res) {
+            servers[i]->set_logger([&console, name](const httplib::Request &req, const httplib::Response &res) {
                 console.say(std::string("[") + name + "] " + req.method + " " + req.target + " -> "
                             + std::to_string(res.status));
             });
@@ -207,7 +228,7 @@ int main(int argc, char **argv)
     std::atomic<int> ended {0};
     std::array<std::thread, 4> threads;
     for (size_t i = 0; i < servers.size(); ++i) {
-        threads[i] = std::thread([&server = servers[i], &ended] {
+        threads[i] = std::thread([&server = *servers[i], &ended] {
             server.listen_after_bind();
             ++ended;
         });
@@ -218,8 +239,8 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const bool failed = g_stopSignal == 0;
 
-    for (httplib::Server &server : servers)
-        server.stop();
+    for (auto &server : servers)
+        server->stop();
     for (std::thread &thread : threads)
         thread.join();
     if (failed) {
