@@ -251,14 +251,20 @@ void TfrmStart::txtMailChange()
         btnNext->setEnabled(address && Cp932::fromUnicode(txtPass->text()).size() >= 4);
 }
 
+// A certificate that did not check out is told as such, in the place of the reply the
+// server never got to give (the wizard shows a failed reply as it stands).
 QString TfrmStart::SendSignUp(const QString &address, bool wantsNotices)
 {
-    return AccountProtocol::sendSignUp(httpClient, address, wantsNotices);
+    AccountProtocol::Failure failure;
+    const QString reply = AccountProtocol::sendSignUp(httpClient, address, wantsNotices, &failure);
+    return failure.isFailure() ? Texts::accountFailure(failure) : reply;
 }
 
 QString TfrmStart::SendReminder(const QString &address)
 {
-    return AccountProtocol::sendReminder(httpClient, address);
+    AccountProtocol::Failure failure;
+    const QString reply = AccountProtocol::sendReminder(httpClient, address, &failure);
+    return failure.isFailure() ? Texts::accountFailure(failure) : reply;
 }
 
 void TfrmStart::btnNextClick(QObject *sender)

@@ -30,11 +30,22 @@ QStringList logInLines(const QString &address, const QString &password)
     return {QStringLiteral("m=") + address, QStringLiteral("p=") + password};
 }
 
-QString postForText(HttpClient &http, const char *script, const QStringList &lines)
+// A request the server's certificate stopped before it was sent (the client logged where).
+Failure certificateFailure(const HttpError &error)
+{
+    Failure failure;
+    failure.kind = Failure::Kind::Certificate;
+    failure.certificate = error.certificateProblem();
+    return failure;
+}
+
+QString postForText(HttpClient &http, const char *script, const QStringList &lines, Failure *failure)
 {
     try {
         return replyText(http.post(accountUrl(script), lines).body);
     } catch (const HttpError &error) {
+        if (failure && error.kind() == HttpError::Kind::Certificate)
+            *failure = certificateFailure(error);
         // No body comes with an error status, so this is the code and a space.
         return error.statusCode() + QLatin1Char(' ');
     }
@@ -91,6 +102,8 @@ Failure authenticate(HttpClient &http, const QString &address, const QString &pa
         if (error.kind() == HttpError::Kind::Cancelled)
             return {};
         qCWarning(lcAccount) << "log-in request failed:" << error.statusCode() << error.detail();
+        if (error.kind() == HttpError::Kind::Certificate)
+            return certificateFailure(error);
         if (error.statusCode() == QLatin1String("404"))
             return {};
         return {Failure::Kind::Network, error.statusCode()};
@@ -111,16 +124,17 @@ Failure authenticate(HttpClient &http, const QString &address, const QString &pa
     return {};
 }
 
-QString sendSignUp(HttpClient &http, const QString &address, bool wantsNotices)
+QString sendSignUp(HttpClient &http, const QString &address, bool wantsNotices, Failure *failure)
 {
     return postForText(http, "regist",
                        {QStringLiteral("email=") + EncodeFormValue(address),
-                        wantsNotices ? QStringLiteral("an=1") : QStringLiteral("an=0"), QStringLiteral("pr=Q0002")});
+                        wantsNotices ? QStringLiteral("an=1") : QStringLiteral("an=0"), QStringLiteral("pr=Q0002")},
+                       failure);
 }
 
-QString sendReminder(HttpClient &http, const QString &address)
+QString sendReminder(HttpClient &http, const QString &address, Failure *failure)
 {
-    return postForText(http, "reminder", {QStringLiteral("m=") + EncodeFormValue(address)});
+    return postForText(http, "reminder", {QStringLiteral("m=") + EncodeFormValue(address)}, failure);
 }
 
 SignUpOutcome signUpOutcome(const QString &reply)
@@ -154,6 +168,10 @@ PasswordChange changePassword(HttpClient &http, const QString &address, const QS
         if (error.kind() == HttpError::Kind::Cancelled)
             return result;
         qCWarning(lcAccount) << "password change request failed:" << error.statusCode() << error.detail();
+        if (error.kind() == HttpError::Kind::Certificate) {
+            result.failure = certificateFailure(error);
+            return result;
+        }
         if (error.statusCode() != QLatin1String("404"))
             result.failure = {Failure::Kind::Network, error.statusCode()};
     }

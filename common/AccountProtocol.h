@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CertificateProblem.h"
+
 #include <QString>
 
 #include <memory>
@@ -20,10 +22,12 @@ struct Failure
         None, // nothing to tell (also a 404, which is silent by design)
         Network, // no reply, or a status of 300 and above: detail is the status code
         XmlParse, // the reply could not be read: detail is the reader's message
-        ServerText // the server said no in its own words: detail is its text
+        ServerText, // the server said no in its own words: detail is its text
+        Certificate, // the server's certificate did not check out (certificate says how); nothing was sent
     };
     Kind kind = Kind::None;
     QString detail;
+    CertificateProblem certificate = CertificateProblem::None; // Certificate only
 
     bool isFailure() const { return kind != Kind::None; }
 };
@@ -78,8 +82,9 @@ Failure authenticate(HttpClient &http, const QString &address, const QString &pa
 
 // Sign-up and reminder: the reply text, or on failure the status code, a space and
 // whatever body came ("503 ", or " " without a response). They show nothing themselves.
-QString sendSignUp(HttpClient &http, const QString &address, bool wantsNotices);
-QString sendReminder(HttpClient &http, const QString &address);
+// A certificate that did not check out is also given in `failure`, when one is passed.
+QString sendSignUp(HttpClient &http, const QString &address, bool wantsNotices, Failure *failure = nullptr);
+QString sendReminder(HttpClient &http, const QString &address, Failure *failure = nullptr);
 
 enum class SignUpOutcome
 {

@@ -11,6 +11,8 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +25,7 @@ namespace {
 std::chrono::milliseconds g_connectTimeout {30000};
 std::chrono::milliseconds g_totalTimeout {60000};
 bool g_requestInProgress = false;
+QList<QSslCertificate> g_testAuthorities; // set by tests only
 
 // What a tail read lets Qt hold of a reply at a time (see HttpTransfer::send()).
 constexpr qint64 TailReadBuffer = 64 * 1024;
@@ -124,6 +127,24 @@ ByteRange parseContentRange(const QByteArray &contentRange)
     return result;
 }
 
+// For the log: what was wrong with a certificate.
+const char *problemName(CertificateProblem problem)
+{
+    switch (problem) {
+    case CertificateProblem::None:
+        break;
+    case CertificateProblem::WrongHost:
+        return "issued for another host";
+    case CertificateProblem::Expired:
+        return "expired or not yet valid";
+    case CertificateProblem::UnknownAuthority:
+        return "issued by an unknown authority";
+    case CertificateProblem::Other:
+        return "not valid";
+    }
+    return "none";
+}
+
 // For the log: a server's header, short and printable.
 QString shown(const QByteArray &header)
 {
@@ -155,6 +176,13 @@ HttpError::HttpError(Kind kind, QString statusCode, QString detail)
 const char *HttpError::what() const noexcept
 {
     return m_what.constData();
+}
+
+HttpError HttpError::certificate(CertificateProblem problem, QString detail)
+{
+    HttpError error(Kind::Certificate, {}, std::move(detail));
+    error.m_certificate = problem;
+    return error;
 }
 
 HttpTransfer::HttpTransfer(QNetworkAccessManager *manager, QNetworkRequest request, QByteArray verb, QByteArray body,
@@ -192,6 +220,10 @@ void HttpTransfer::send()
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::onMetaDataChanged);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpTransfer::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpTransfer::onFinished);
+    // Left unanswered, the errors end the handshake before the request is sent: no
+    // certificate error is ever ignored. They only say which problem it was.
+    connect(m_reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError> &errors) { m_certificateProblem = certificateProblemOf(errors); });
     m_connectTimer->start(g_connectTimeout);
 }
 
@@ -281,6 +313,45 @@ bool HttpTransfer::isShortOfItsLength(int status, const QByteArray &contentLengt
     return wholeNumber(contentLength.trimmed(), &length) && received < length;
 }
 
+CertificateProblem HttpTransfer::certificateProblemOf(const QList<QSslError> &errors)
+{
+    bool wrongHost = false;
+    bool expired = false;
+    bool unknownAuthority = false;
+    bool other = false;
+    for (const QSslError &error : errors) {
+        switch (error.error()) {
+        case QSslError::NoError:
+            break;
+        case QSslError::HostNameMismatch:
+            wrongHost = true;
+            break;
+        case QSslError::CertificateExpired:
+        case QSslError::CertificateNotYetValid:
+            expired = true;
+            break;
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::CertificateUntrusted:
+            unknownAuthority = true;
+            break;
+        default:
+            other = true;
+            break;
+        }
+    }
+    if (wrongHost)
+        return CertificateProblem::WrongHost;
+    if (expired)
+        return CertificateProblem::Expired;
+    if (unknownAuthority)
+        return CertificateProblem::UnknownAuthority;
+    return other ? CertificateProblem::Other : CertificateProblem::None;
+}
+
 // A form post follows a redirect only on its own origin, so its fields never reach
 // another server. Qt is not asked to follow: it re-sends a post's body unreliably.
 bool HttpTransfer::followPostRedirect(int status)
@@ -329,6 +400,11 @@ void HttpTransfer::onFinished()
     m_totalTimer->stop();
     if (m_abort) {
         m_error = m_abort;
+    } else if (status == 0 && m_certificateProblem != CertificateProblem::None) {
+        // The handshake failed on the certificate, before the request went out.
+        m_error = HttpError::certificate(m_certificateProblem,
+                                         QStringLiteral("certificate refused (%1): %2")
+                                             .arg(QLatin1String(problemName(m_certificateProblem)), qtErrorText()));
     } else if (status == 0) {
         m_error = HttpError(HttpError::Kind::Transport, {}, qtErrorText());
     } else if (status >= 300) {
@@ -407,6 +483,11 @@ void HttpClient::setTimeoutsForTesting(std::chrono::milliseconds connect, std::c
 {
     g_connectTimeout = connect;
     g_totalTimeout = total;
+}
+
+void HttpClient::setAuthoritiesForTesting(const QList<QSslCertificate> &authorities)
+{
+    g_testAuthorities = authorities;
 }
 
 HttpResponse HttpClient::post(const QString &url, const QStringList &lines)
@@ -512,6 +593,11 @@ HttpTransfer *HttpClient::start(QNetworkRequest request, const QByteArray &verb,
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (verb == "POST")
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!g_testAuthorities.isEmpty()) {
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + g_testAuthorities);
+        request.setSslConfiguration(tls);
+    }
     const QUrl url = request.url();
     auto *transfer = new HttpTransfer(m_manager, std::move(request), verb, body, tailBytes, this);
     if (!url.isValid() || url.isRelative())

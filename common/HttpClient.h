@@ -1,11 +1,14 @@
 #pragma once
 
+#include "CertificateProblem.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +20,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSslError;
 class QThread;
 class QTimer;
 
@@ -40,7 +44,8 @@ struct HttpResponse
 // answered with the wrong part. statusCode holds the three digits of the status line when
 // the request ended on a status ("404", the "307" of a redirect that is not followed, the
 // "206" of the wrong part), and is empty when no usable reply arrived: no connection, name
-// or TLS error, time-out, a reply too large to accept or one cut short.
+// or TLS error, a certificate that does not check out, time-out, a reply too large to
+// accept or one cut short.
 class HttpError : public std::exception
 {
 public:
@@ -49,6 +54,7 @@ public:
         Status, // a status of 300 or above
         RedirectRefused, // a form post redirected to another origin
         Transport, // no connection, name or TLS error, invalid address
+        Certificate, // the server's certificate did not check out: nothing was sent
         TimedOut,
         TooLarge,
         CutShort, // the connection broke before the reply was whole
@@ -63,12 +69,18 @@ public:
     const QString &statusCode() const noexcept { return m_statusCode; }
     const QString &detail() const noexcept { return m_detail; }
     const char *what() const noexcept override;
+    // For Kind::Certificate: what was wrong with it (None for every other kind).
+    CertificateProblem certificateProblem() const noexcept { return m_certificate; }
+
+    // A request refused because the server's certificate did not check out.
+    static HttpError certificate(CertificateProblem problem, QString detail);
 
 private:
     Kind m_kind;
     QString m_statusCode;
     QString m_detail;
     QByteArray m_what;
+    CertificateProblem m_certificate = CertificateProblem::None;
 };
 
 // One request on its way. It ends exactly once, with finished(); then it holds either
@@ -91,6 +103,9 @@ public:
     // extent its Content-Range names. The headers as received, empty when absent.
     static bool isShortOfItsLength(int status, const QByteArray &contentLength, const QByteArray &contentRange,
                                    qint64 received);
+    // The one problem named for what TLS found wrong with a server's certificate (see
+    // CertificateProblem for the order); None when none of the errors is the certificate's.
+    static CertificateProblem certificateProblemOf(const QList<QSslError> &errors);
 
 signals:
     void finished();
@@ -124,6 +139,7 @@ private:
     QTimer *m_connectTimer = nullptr;
     QTimer *m_totalTimer = nullptr;
     std::optional<HttpError> m_abort; // why we ended the request ourselves
+    CertificateProblem m_certificateProblem = CertificateProblem::None; // of the handshake, if it failed so
     HttpResponse m_response;
     std::optional<HttpError> m_error;
     bool m_finished = false;
@@ -214,6 +230,11 @@ public:
 
     // Tests shorten the time-outs so that a stalled server costs them a second.
     static void setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds total);
+    // Tests trust their own certificate authorities besides the system's. A member's machine
+    // trusts an authority through the system's store, the hashed folder /etc/ssl/certs,
+    // which is all that Qt 6.4 reads (it ignores SSL_CERT_FILE and SSL_CERT_DIR, and has no
+    // store per user): a test cannot add to it without changing the machine.
+    static void setAuthoritiesForTesting(const QList<QSslCertificate> &authorities);
 
 private:
     HttpTransfer *start(QNetworkRequest request, const QByteArray &verb, const QByteArray &body, qint64 tailBytes);

@@ -112,8 +112,29 @@ QString accountFailure(const AccountProtocol::Failure &failure)
         return QStringLiteral("XMLParseError=") + failure.detail;
     case Kind::ServerText:
         return serverReply(failure.detail);
+    case Kind::Certificate:
+        return certificateProblem(failure.certificate)
+            + QStringLiteral("\r\n\r\n接続先を確かめられないため、メールアドレスやパスワードは送信していません。");
     }
     return {};
+}
+
+QString certificateProblem(CertificateProblem problem)
+{
+    switch (problem) {
+    case CertificateProblem::None:
+        return {};
+    case CertificateProblem::WrongHost:
+        return QStringLiteral("サーバーの証明書を確認できません（別のサーバーの証明書です）。");
+    case CertificateProblem::Expired:
+        return QStringLiteral("サーバーの証明書を確認できません（有効期限が切れています）。"
+                              "パソコンの日付と時刻が正しいかもご確認ください。");
+    case CertificateProblem::UnknownAuthority:
+        return QStringLiteral("サーバーの証明書を確認できません（発行元が不明です）。");
+    case CertificateProblem::Other:
+        break;
+    }
+    return QStringLiteral("サーバーの証明書を確認できません（証明書が正しくありません）。");
 }
 
 QString networkProblem(const QString &statusCode)

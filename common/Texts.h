@@ -54,6 +54,10 @@ QString settingsAccountRefused();
 // A failed request or an unreadable reply, as the member reads it (empty for none).
 QString accountFailure(const AccountProtocol::Failure &failure);
 QString networkProblem(const QString &statusCode);
+// A server's certificate that did not check out, in a line that names the problem: what
+// the account's windows say (with the note that nothing was sent) and the reason a page
+// shows in the page's place. Empty for None.
+QString certificateProblem(CertificateProblem problem);
 // What the server said in its own words, shown as plain text and cut to a length a
 // message can hold.
 QString serverReply(const QString &text);

@@ -33,7 +33,7 @@ BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
     , m_token(randomToken())
 {
-    new PageRequestGuard(this);
+    connect(new PageRequestGuard(this), &PageRequestGuard::certificateRefused, this, &BrowserPage::certificateRefused);
     addScript(QStringLiteral("DocumentCreated.js"), QWebEngineScript::DocumentCreation);
     // Not the Deferred point: scripts injected there see the top document before its frames.
     addScript(QStringLiteral("DocumentReady.js"), QWebEngineScript::DocumentReady);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CertificateProblem.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QWebEnginePage>
@@ -30,6 +32,8 @@ signals:
     void navigationRequested(const QString &url);
     // One report of the binding's scripts (its "event" member tells which).
     void scriptReport(const QJsonObject &report);
+    // A server's certificate did not check out; nothing was loaded from it (PageRequestGuard).
+    void certificateRefused(const QUrl &url, CertificateProblem problem);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

@@ -13,6 +13,8 @@
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 
+#include <utility>
+
 BrowserView::BrowserView(QWidget *parent)
     : QWebEngineView(parent)
     , m_profile(BrowserProfile::shared())
@@ -55,6 +57,24 @@ BrowserView::BrowserView(QWidget *parent)
     // Whatever loads next takes the message's place (it shows again if that fails the
     // same way).
     connect(m_page, &QWebEnginePage::loadStarted, m_rendererLostPanel, &QWidget::hide);
+    // A refused certificate shows the message once the load it belongs to has failed; the
+    // engine's error page comes in under it.
+    connect(m_page, &BrowserPage::certificateRefused, this, [this](const QUrl &url, CertificateProblem problem) {
+        if (m_refusedCertificate == CertificateProblem::None) {
+            m_refusedCertificate = problem;
+            m_refusedUrl = url;
+        }
+    });
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_refusedCertificate = CertificateProblem::None; });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        const CertificateProblem problem = std::exchange(m_refusedCertificate, CertificateProblem::None);
+        if (ok || problem == CertificateProblem::None)
+            return;
+        qCWarning(lcBrowser) << "the page was not loaded, its server's certificate was refused:"
+                             << loggableUrl(m_refusedUrl);
+        m_rendererLostPanel->showFor(problem);
+        emit certificateRefused(m_refusedUrl, problem);
+    });
     connect(m_rendererLostPanel, &RendererLostPanel::reloadRequested, this, &BrowserView::reloadRequested);
 
     connect(m_page, &QWebEnginePage::newWindowRequested, this, &BrowserView::takeNewWindowRequest);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "CertificateProblem.h"
+
 #include <QList>
 #include <QPair>
 #include <QRect>
+#include <QUrl>
 #include <QWebEngineView>
 
 #include <functional>
@@ -19,8 +22,10 @@ class RightClickFilter;
 // Everything happens on the main thread; the events are delivered there. Right clicks
 // on the page open no menu from the moment the view exists (RightClickFilter). Every
 // view shows its pages in the program's one off-the-record profile (BrowserProfile).
-// When the process drawing the page ends, the view shows a message with a button in
-// the page's place (RendererLostPanel) until the next load starts.
+// When the process drawing the page ends, or the top document's server is refused for its
+// certificate, the view shows a message with a button in the page's place
+// (RendererLostPanel) until the next load starts, instead of a blank page or the engine's
+// own error page.
 class BrowserView : public QWebEngineView
 {
     Q_OBJECT
@@ -112,6 +117,9 @@ signals:
     void statusTextChange(const QString &text);
     // The process drawing the page has ended; the view shows the message in its place.
     void rendererLost();
+    // The top document's server was refused for its certificate (nothing was asked of
+    // it); the view shows the message in the page's place.
+    void certificateRefused(const QUrl &url, CertificateProblem problem);
     // The member pressed the message's button to load the page again.
     void reloadRequested();
 
@@ -136,5 +144,9 @@ private:
     bool m_canGoBack = false;
     bool m_canGoForward = false;
     bool m_rendererGone = false;
+    // The certificate refused during the load under way, shown if the load fails: an error
+    // of a frame's server leaves the top document's load whole.
+    CertificateProblem m_refusedCertificate = CertificateProblem::None;
+    QUrl m_refusedUrl;
     QList<std::shared_ptr<std::function<void(int)>>> m_pendingFills;
 };

@@ -18,9 +18,11 @@ PageRequestGuard::PageRequestGuard(QWebEnginePage *page)
                 qCDebug(lcBrowser) << "permission refused:" << feature << "for" << loggableUrl(securityOrigin);
                 page->setFeaturePermission(securityOrigin, feature, QWebEnginePage::PermissionDeniedByUser);
             });
-    connect(page, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
-        qCWarning(lcBrowser) << "certificate refused for" << loggableUrl(error.url()) << ":" << error.description();
+    connect(page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
+        qCWarning(lcBrowser) << "certificate refused for" << loggableUrl(error.url()) << ":" << error.type()
+                             << error.description();
         QWebEngineCertificateError(error).rejectCertificate();
+        emit certificateRefused(error.url(), problemOf(error.type()));
     });
     connect(page, &QWebEnginePage::fileSystemAccessRequested, this, [](QWebEngineFileSystemAccessRequest request) {
         qCDebug(lcBrowser) << "file system access refused for" << loggableUrl(request.origin());
@@ -44,4 +46,18 @@ PageRequestGuard::PageRequestGuard(QWebEnginePage *page)
         qCDebug(lcBrowser) << "no client certificate given to" << loggableUrl(selection.host());
         selection.selectNone();
     });
+}
+
+CertificateProblem PageRequestGuard::problemOf(QWebEngineCertificateError::Type type)
+{
+    switch (type) {
+    case QWebEngineCertificateError::CertificateCommonNameInvalid:
+        return CertificateProblem::WrongHost;
+    case QWebEngineCertificateError::CertificateDateInvalid:
+        return CertificateProblem::Expired;
+    case QWebEngineCertificateError::CertificateAuthorityInvalid:
+        return CertificateProblem::UnknownAuthority;
+    default:
+        return CertificateProblem::Other;
+    }
 }

@@ -60,7 +60,17 @@ QString RendererLostPanel::reason(QWebEnginePage::RenderProcessTerminationStatus
 
 void RendererLostPanel::showFor(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
 {
-    m_reason->setText(reason(status, exitCode) + QLatin1Char('\n') + Texts::rendererLostHint());
+    showReason(reason(status, exitCode));
+}
+
+void RendererLostPanel::showFor(CertificateProblem problem)
+{
+    showReason(Texts::certificateProblem(problem));
+}
+
+void RendererLostPanel::showReason(const QString &reason)
+{
+    m_reason->setText(reason + QLatin1Char('\n') + Texts::rendererLostHint());
     setGeometry(parentWidget()->rect());
     show();
     raise();

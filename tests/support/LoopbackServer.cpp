@@ -8,6 +8,14 @@ LoopbackServer::LoopbackServer()
     m_server->set_keep_alive_timeout(1);
 }
 
+LoopbackServer::LoopbackServer(const QString &certificateFile, const QString &keyFile)
+    : m_server(std::make_unique<httplib::SSLServer>(certificateFile.toLocal8Bit().constData(),
+                                                    keyFile.toLocal8Bit().constData()))
+    , m_tls(true)
+{
+    m_server->set_keep_alive_timeout(1);
+}
+
 LoopbackServer::~LoopbackServer()
 {
     stop();
@@ -31,5 +39,5 @@ void LoopbackServer::stop()
 
 QString LoopbackServer::origin() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return (m_tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1")).arg(m_port);
 }
