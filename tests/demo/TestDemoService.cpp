@@ -11,9 +11,13 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -50,7 +54,7 @@ public:
         if (ready < 0)
             return false;
         static const QRegularExpression originLine(
-            QStringLiteral("^(site|account|guest|bet)\\s+(http://127\\.0\\.0\\.1:(\\d+))\\s"));
+            QStringLiteral("^(site|account|guest|bet)\\s+(https?://127\\.0\\.0\\.1:(\\d+))\\s"));
         for (int i = 0; i < ready; ++i) {
             const QRegularExpressionMatch match = originLine.match(m_lines.at(i));
             if (match.hasMatch())
@@ -251,6 +255,8 @@ private slots:
 
     void explicitPortsAreUsed();
     void portInUseStopsStart();
+    void servesHttpsWithItsAuthority();
+    void unusableCertificateFolderStopsStart();
     void badArgumentsAreRefused_data();
     void badArgumentsAreRefused();
     void stopsCleanlyOnSignal_data();
@@ -1181,6 +1187,80 @@ void TestDemoService::stopsCleanlyOnSignal()
     QCOMPARE(demo.process().exitCode(), 0);
     QVERIFY(demo.waitForLine(QRegularExpression(QStringLiteral("^stopped$")), 0) >= 0);
     qInfo("stopped %lld ms after the signal", static_cast<long long>(clock.elapsed()));
+}
+
+namespace {
+
+// scripts/make-demo-ca into the folder; true when it ended well.
+bool makeDemoCa(const QString &folder)
+{
+    QProcess script;
+    script.start(QStringLiteral(PELORIN_MAKE_DEMO_CA), {folder});
+    return script.waitForFinished(60000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// With --tls-dir every origin is https, with the certificate scripts/make-demo-ca made once
+// (and keeps when run again): refused by a client that does not trust its authority,
+// answered for one that does; the pages link to the https origins.
+void TestDemoService::servesHttpsWithItsAuthority()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("demo-tls"));
+    QVERIFY(makeDemoCa(folder));
+    for (const char *key : {"ca.key", "server.key"}) {
+        const QFile::Permissions others = QFile(folder + QLatin1Char('/') + QLatin1String(key)).permissions()
+            & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther);
+        QCOMPARE(others, QFile::Permissions());
+    }
+    const QByteArray made
+        = contentOf(folder + QStringLiteral("/ca.crt")) + contentOf(folder + QStringLiteral("/server.crt"));
+    QVERIFY(!made.isEmpty());
+    QVERIFY(makeDemoCa(folder));
+    QCOMPARE(contentOf(folder + QStringLiteral("/ca.crt")) + contentOf(folder + QStringLiteral("/server.crt")), made);
+
+    DemoProcess demo;
+    QVERIFY(demo.start({QStringLiteral("--site-port=0"), QStringLiteral("--account-port=0"),
+                        QStringLiteral("--guest-port=0"), QStringLiteral("--bet-port=0"), QStringLiteral("--tls-dir"),
+                        folder}));
+    const QStringList names
+        = {QStringLiteral("site"), QStringLiteral("account"), QStringLiteral("guest"), QStringLiteral("bet")};
+    for (const QString &name : names)
+        QVERIFY2(demo.origin(name).startsWith(QStringLiteral("https://127.0.0.1:")), qPrintable(demo.origin(name)));
+    // Nobody here trusts the authority yet.
+    QCOMPARE(send(m_manager, "GET", demo.url(QStringLiteral("site"), QStringLiteral("/"))).status, 0);
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificates(QSslCertificate::fromPath(folder + QStringLiteral("/ca.crt")));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    // A manager of its own: Qt keeps a connection's TLS settings with the connection.
+    QNetworkAccessManager manager;
+    for (const QString &name : names)
+        QCOMPARE(send(manager, "GET", demo.url(name, QStringLiteral("/"))).status, 200);
+    const HttpReply site = send(manager, "GET", demo.url(QStringLiteral("site"), QStringLiteral("/")));
+    QVERIFY(site.body.contains(demo.origin(QStringLiteral("account")).toUtf8()));
+}
+
+void TestDemoService::unusableCertificateFolderStopsStart()
+{
+    QTemporaryDir dir;
+    QProcess demo;
+    demo.start(QStringLiteral(PELORIN_DEMO_PATH),
+               {QStringLiteral("--site-port=0"), QStringLiteral("--account-port=0"), QStringLiteral("--guest-port=0"),
+                QStringLiteral("--bet-port=0"), QStringLiteral("--tls-dir"), dir.path()});
+    QVERIFY(demo.waitForFinished(10000));
+    QCOMPARE(demo.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(demo.readAllStandardError()).contains(QStringLiteral("make-demo-ca")));
+    QVERIFY(!demo.readAllStandardOutput().contains("ready"));
 }
 
 int main(int argc, char **argv)

@@ -16,6 +16,7 @@ import os
 import re
 import select
 import shutil
+import ssl
 import signal
 import socket
 import subprocess
@@ -171,10 +172,10 @@ def wait_for_exit(process, timeout, what):
 
 
 def parse_origin(origin):
-    """(host, port) of a loopback http origin, or nothing when the build talks to
+    """(host, port) of a loopback http or https origin, or nothing when the build talks to
     something else."""
     url = urllib.parse.urlsplit(origin)
-    if url.scheme != "http" or url.hostname != "127.0.0.1" or not url.port or url.path not in ("", "/"):
+    if url.scheme not in ("http", "https") or url.hostname != "127.0.0.1" or not url.port or url.path not in ("", "/"):
         return None
     return url.hostname, url.port
 
@@ -182,8 +183,11 @@ def parse_origin(origin):
 class Demo:
     """pelorin-demo on the ports the programs were built for, its request log kept."""
 
-    def __init__(self, program, origins, processes, folder):
+    def __init__(self, program, origins, processes, folder, tls_dir=None):
         self.origins = origins
+        # Over https the demo serves the certificate of tls_dir (scripts/make-demo-ca), and
+        # the trial's own requests trust its authority.
+        self.tls = ssl.create_default_context(cafile=os.path.join(tls_dir, "ca.crt")) if tls_dir else None
         self.log_path = os.path.join(folder, "pelorin-demo.log")  # where Processes puts its output
         ports = {}
         for key, origin in origins.items():
@@ -198,6 +202,10 @@ class Demo:
                           "(another demo service or program holds them); the trials need them free")
         argv = [program, "--site-port", str(ports["site"]), "--account-port", str(ports["account"]),
                 "--guest-port", str(ports["guest"]), "--bet-port", str(ports["bet"])]
+        if any(origin.startswith("https:") for origin in origins.values()):
+            if not tls_dir:
+                raise Failure("the build's origins are https: the trial needs --tls-dir (scripts/make-demo-ca)")
+            argv += ["--tls-dir", tls_dir]
         self.process = processes.start("pelorin-demo", argv, os.environ.copy())
         wait_until("the demo service to be ready",
                    lambda: self.process.poll() is not None or "ready;" in self.text(), timeout=15)
@@ -228,7 +236,7 @@ class Demo:
                           lambda: self.requests(pattern, since), timeout=timeout)[0]
 
     def get(self, origin, path):
-        with urllib.request.urlopen(self.origins[origin] + path, timeout=10) as reply:
+        with urllib.request.urlopen(self.origins[origin] + path, timeout=10, context=self.tls) as reply:
             return reply.read().decode("utf-8")
 
     def mailbox(self):
@@ -240,7 +248,8 @@ class Demo:
 
     def publish(self, stamp, note="e2e update"):
         data = urllib.parse.urlencode({"stamp": stamp, "note": note}).encode()
-        with urllib.request.urlopen(self.origins["site"] + "/pelorin/publish", data=data, timeout=10) as reply:
+        with urllib.request.urlopen(self.origins["site"] + "/pelorin/publish", data=data, timeout=10,
+                                    context=self.tls) as reply:
             return reply.read().decode("utf-8").strip()
 
 
@@ -260,7 +269,7 @@ class Desktop:
     """A private X server without a window manager, a session bus with the accessibility
     bus on it, and a user of its own: home, settings, data, cache and runtime folders."""
 
-    def __init__(self, processes, folder, runtime):
+    def __init__(self, processes, folder, runtime, authority=None):
         self.processes = processes
         self.folder = folder
         self.home = os.path.join(folder, "home")
@@ -270,6 +279,8 @@ class Desktop:
         for path in (self.home, self.config, self.data, self.cache):
             os.makedirs(path, exist_ok=True)
         self.runtime = runtime
+        if authority:
+            trust_in_nss(self.home, authority)
 
         read_end, write_end = os.pipe()
         self.xserver = processes.start(
@@ -350,6 +361,15 @@ class Desktop:
         subprocess.run(["import", "-display", self.display, "-window", "root", path], env=self.env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         return path
+
+
+def trust_in_nss(home, authority):
+    """The user's NSS database under `home` (~/.pki/nssdb), trusting the authority for
+    servers: where the web engine looks, as a member's machine is told to trust one."""
+    nssdb = os.path.join(home, ".pki", "nssdb")
+    os.makedirs(nssdb, mode=0o700, exist_ok=True)
+    for argv in (["-N", "--empty-password"], ["-A", "-t", "C,,", "-n", "FalvanePelorin demo CA", "-i", authority]):
+        subprocess.run(["certutil", "-d", "sql:" + nssdb, *argv], check=True, stdout=subprocess.DEVNULL, timeout=30)
 
 
 def _ini_quote(value):
@@ -657,12 +677,13 @@ class Trial:
         origins = {"site": self.args.site, "account": self.args.account, "guest": self.args.guest,
                    "bet": self.args.bet}
         # The demo first: without its ports there is nothing to try.
-        self.demo = Demo(self.program("pelorin-demo"), origins, self.processes, self.folder)
+        self.demo = Demo(self.program("pelorin-demo"), origins, self.processes, self.folder, self.args.tls_dir)
         # Local sockets live in the runtime folder (the client's single-instance socket,
         # the buses), and their paths must stay short whatever the build folder: a
         # private folder in /tmp (mode 700).
         self.runtime = tempfile.mkdtemp(prefix="pelorin-e2e-")
-        self.desktop = Desktop(self.processes, self.folder, self.runtime)
+        authority = os.path.join(self.args.tls_dir, "ca.crt") if self.args.tls_dir else None
+        self.desktop = Desktop(self.processes, self.folder, self.runtime, authority)
         self.eyes = Eyes()
         return self
 
@@ -709,6 +730,8 @@ def main(scenarios, argv=None):
     parser.add_argument("--work", required=True, help="folder for the trials' user folders and logs")
     for origin in ("site", "account", "guest", "bet"):
         parser.add_argument(f"--{origin}", required=True, help=f"the build's {origin} origin")
+    parser.add_argument("--tls-dir", help="for https origins: the demo's certificates (scripts/make-demo-ca); "
+                        "its ca.crt is trusted in the trial user's NSS database")
     args = parser.parse_args(argv)
     started = time.monotonic()
     signal.signal(signal.SIGALRM, _over_time)
