@@ -682,7 +682,9 @@ class Trial:
         # the buses), and their paths must stay short whatever the build folder: a
         # private folder in /tmp (mode 700).
         self.runtime = tempfile.mkdtemp(prefix="pelorin-e2e-")
-        authority = os.path.join(self.args.tls_dir, "ca.crt") if self.args.tls_dir else None
+        authority = None
+        if self.args.tls_dir and not self.args.engine_untrusted:
+            authority = os.path.join(self.args.tls_dir, "ca.crt")
         self.desktop = Desktop(self.processes, self.folder, self.runtime, authority)
         self.eyes = Eyes()
         return self
@@ -732,6 +734,8 @@ def main(scenarios, argv=None):
         parser.add_argument(f"--{origin}", required=True, help=f"the build's {origin} origin")
     parser.add_argument("--tls-dir", help="for https origins: the demo's certificates (scripts/make-demo-ca); "
                         "its ca.crt is trusted in the trial user's NSS database")
+    parser.add_argument("--engine-untrusted", action="store_true",
+                        help="with --tls-dir: leave the authority out of the trial user's NSS database")
     args = parser.parse_args(argv)
     started = time.monotonic()
     signal.signal(signal.SIGALRM, _over_time)

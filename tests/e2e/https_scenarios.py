@@ -32,6 +32,7 @@ from scenarios import (  # noqa: E402
     demo_account_store,
     expect_page_received,
     start_logged_in,
+    wait_for_main_window,
 )
 
 # The home page, logged in: the header's links, then per race its race card (出馬表), its
@@ -118,7 +119,49 @@ def download_csv(trial, x_window):
     wait_for_no_window("確認")
 
 
-SCENARIOS = dict(scenarios.SCENARIOS, pages=pages)
+# ---- Certificates that do not check out -------------------------------------------------
+
+
+def untrusted_account_server(trial):
+    """Nothing on the machine trusts the demo's authority: the client's log-in is refused
+    before anything is sent, and the member is told why (the issuer is unknown) and that
+    neither address nor password left the machine."""
+    demo, eyes = trial.demo, trial.eyes
+    demo_account_store(trial)
+    trial.start("Pelorin")
+    app = eyes.wait_app("Pelorin")
+    message = eyes.wait_find(app, "the message that the server's certificate was refused", role="label",
+                             name_regex="サーバーの証明書を確認できません（発行元が不明です）")
+    text = eyes.name(message)
+    log(f"the client says {text!r}")
+    expect("送信していません" in text, f"the message does not say that nothing was sent: {text!r}")
+    expect(not demo.requests(r"\[account\] "), "the account server was asked something: "
+           + "; ".join(demo.requests(r"\[account\] ")))
+
+
+def untrusted_pages(trial):
+    """The system's store trusts the demo's authority, the web engine's does not: the
+    log-in goes through, the home page is refused for its certificate and the site hears
+    nothing; the log names the origin. (The message in the page's place is a child of the
+    web view, which shows screen readers only the page: test_tlspages looks at it.)"""
+    demo = trial.demo
+    demo_account_store(trial)
+    trial.start("Pelorin")
+    demo.wait_for_request(r"\[account\] POST /_pelorin/auth\.php -> 200", 0)
+    wait_for_main_window(trial)
+    site = trial.demo.origins["site"]
+
+    def refused():
+        with open(os.path.join(trial.folder, "Pelorin.log"), encoding="utf-8", errors="replace") as f:
+            return [line for line in f.read().splitlines()
+                    if "certificate was refused" in line and site + "/quenvel/index.php" in line]
+
+    log(wait_until("the client to log the refused home page", refused)[0])
+    expect(not demo.requests(r"\[site\] "), "the site was asked something: " + "; ".join(demo.requests(r"\[site\] ")))
+
+
+SCENARIOS = dict(scenarios.SCENARIOS, pages=pages, untrusted_account_server=untrusted_account_server,
+                 untrusted_pages=untrusted_pages)
 
 if __name__ == "__main__":
     sys.exit(main(SCENARIOS))

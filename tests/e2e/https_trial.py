@@ -16,7 +16,10 @@ Then it runs existing scenarios against that build, one after another: the notif
 poll over https, its alert, the client it starts logging in and opening the home page),
 the credential sets (a credential page filled, the settings dialog), and the pages
 (scenarios over the three credential pages, a popup and a download, in
-https_scenarios.py).
+https_scenarios.py). Two more show what a member sees when the authority is not trusted:
+before the system's store trusts it, the log-in refused with the reason and nothing sent;
+with the system's store trusting it but the engine's not, the home page's place telling
+why, and the site asked nothing.
 
     https_trial.py --build DIR --source DIR --work DIR [SCENARIO...]
 """
@@ -35,7 +38,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 SKIP_CODE = 77
-SCENARIOS = ["notifier", "credential_sets", "pages"]
+# Before the system's store trusts the authority (when it does not already), then with it.
+UNTRUSTED = ["untrusted_account_server"]
+TRUSTED = ["notifier", "credential_sets", "pages", "untrusted_pages"]
+# Those whose trial user's NSS database is left without the authority.
+ENGINE_UNTRUSTED = {"untrusted_account_server", "untrusted_pages"}
 SYSTEM_FOLDER = "/usr/local/share/ca-certificates"
 CERTS_FOLDER = "/etc/ssl/certs"
 PREFIX = "pelorin-e2e-"
@@ -136,7 +143,7 @@ def main():
     parser.add_argument("--build", required=True, help="the https build (scripts/build-https)")
     parser.add_argument("--source", required=True, help="the source tree (its scripts/make-demo-ca)")
     parser.add_argument("--work", required=True, help="folder for the trials' user folders and logs")
-    parser.add_argument("scenarios", nargs="*", default=SCENARIOS)
+    parser.add_argument("scenarios", nargs="*", default=UNTRUSTED + TRUSTED)
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, _terminate)
     signal.signal(signal.SIGHUP, _terminate)
@@ -156,14 +163,25 @@ def main():
         subprocess.run([os.path.join(args.source, "scripts", "make-demo-ca"), tls_dir], check=True,
                        stdout=subprocess.DEVNULL, timeout=120)
         outcomes = {}
+
+        def run(scenario):
+            log(f"scenario {scenario}")
+            argv = [sys.executable, os.path.join(HERE, "https_scenarios.py"), scenario, "--bin-dir", bin_dir,
+                    "--pin-tool", os.path.join(bin_dir, "e2e_pin"), "--work", args.work, "--tls-dir", tls_dir]
+            if scenario in ENGINE_UNTRUSTED:
+                argv.append("--engine-untrusted")
+            for key, origin in origins.items():
+                argv += [f"--{key}", origin]
+            outcomes[scenario] = subprocess.run(argv, timeout=200).returncode
+
+        for scenario in (s for s in args.scenarios if s in UNTRUSTED):
+            if system_trusts(os.path.join(tls_dir, "server.crt")):
+                log(f"scenario {scenario} left out: the system's store trusts the demo's authority already")
+            else:
+                run(scenario)
         with SystemTrust(tls_dir):
-            for scenario in args.scenarios:
-                log(f"scenario {scenario}")
-                argv = [sys.executable, os.path.join(HERE, "https_scenarios.py"), scenario, "--bin-dir", bin_dir,
-                        "--pin-tool", os.path.join(bin_dir, "e2e_pin"), "--work", args.work, "--tls-dir", tls_dir]
-                for key, origin in origins.items():
-                    argv += [f"--{key}", origin]
-                outcomes[scenario] = subprocess.run(argv, timeout=200).returncode
+            for scenario in (s for s in args.scenarios if s not in UNTRUSTED):
+                run(scenario)
     except Skipped as reason:
         log(f"SKIPPED: {reason}")
         return SKIP_CODE
