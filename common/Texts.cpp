@@ -128,7 +128,7 @@ QString certificateProblem(CertificateProblem problem)
         return QStringLiteral("サーバーの証明書を確認できません（別のサーバーの証明書です）。");
     case CertificateProblem::Expired:
         return QStringLiteral("サーバーの証明書を確認できません（有効期限が切れています）。"
-                              "パソコンの日付と時刻が正しいかもご確認ください。");
+                              "パソコンの日付と時刻が正しいかどうかもご確認ください。");
     case CertificateProblem::UnknownAuthority:
         return QStringLiteral("サーバーの証明書を確認できません（発行元が不明です）。");
     case CertificateProblem::Other:
