@@ -5,6 +5,7 @@
 #include "BrowserProfile.h"
 #include "BrowserView.h"
 #include "ButtonShortcut.h"
+#include "Closing.h"
 #include "CredentialPages.h"
 #include "DownloadHandler.h"
 #include "FindBar.h"
@@ -17,11 +18,13 @@
 #include "PagePrinter.h"
 #include "PageZoom.h"
 #include "PopupWindow.h"
+#include "RetrySchedule.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SkinFrame.h"
 #include "SplashScreen.h"
 #include "SvgPictures.h"
+#include "SystemReachability.h"
 #include "Texts.h"
 #include "WindowPlacement.h"
 #include "platform/Platform.h"
@@ -29,6 +32,7 @@
 #include "uniOption.h"
 #include "uniStart.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
@@ -77,6 +81,10 @@ QList<SvgPictures::Request> startPictures()
     pictures.append(SkinFrame::firstPictures());
     return pictures;
 }
+
+Reachability *g_testReachability = nullptr;
+std::chrono::milliseconds g_logInRetryFirst {TfrmPelorin::LogInRetryFirst};
+std::chrono::milliseconds g_logInRetryLongest {TfrmPelorin::LogInRetryLongest};
 
 // How long after the first page has loaded the start-up's freed memory goes back.
 constexpr int StartUpMemoryDelay = 1000; // ms
@@ -434,13 +442,18 @@ bool TfrmPelorin::FormCreate()
         if (m_closeAsked && m_closeAsked())
             return true;
         releaseStartUpMemory(ui.web);
-        Authenticate(m_member.userName, m_member.pass);
+        const AccountProtocol::Failure failure = Authenticate(m_member.userName, m_member.pass);
         if (m_closeAsked && m_closeAsked())
             return true;
         if (FAuthenticated) {
             fillStatusBar();
             ui.web->Navigate(ServiceUrls::startPage(m_member.userName, m_member.pass, version));
             showDueSplash();
+        } else if (failure.serverUnreachable) {
+            // Nobody said no: nothing answered. The site hears nothing until a later log-in
+            // is accepted, which the client tries by itself.
+            ui.web->Navigate(QStringLiteral("about:blank"));
+            startLogInRetry();
         } else {
             showDueSplash();
             MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
@@ -497,17 +510,107 @@ bool TfrmPelorin::writeSettings()
     return false;
 }
 
-void TfrmPelorin::Authenticate(const QString &address, const QString &password)
+AccountProtocol::Failure TfrmPelorin::Authenticate(const QString &address, const QString &password)
 {
+    const AccountProtocol::Failure failure = logIn(address, password);
+    if (failure.isFailure()) {
+        showDueSplash();
+        MessageDialog::show(this, MessageDialog::Type::Error,
+                            failure.serverUnreachable ? Texts::accountServerUnreachable()
+                                                      : Texts::accountFailure(failure));
+    }
+    return failure;
+}
+
+// The log-in itself, telling nobody but the status bar.
+AccountProtocol::Failure TfrmPelorin::logIn(const QString &address, const QString &password)
+{
+    ui.sta0->setText(Texts::loggingIn());
     AccountProtocol::AuthState state {FAuthenticated, FPoint, {}};
     const AccountProtocol::Failure failure = AccountProtocol::authenticate(
         httpClient, address, password, state, AccountProtocol::AuthReader::AccountAndPoints, m_startedLogIn.get());
     m_startedLogIn.reset(); // only the start-up's log-in was sent ahead
     FAuthenticated = state.authenticated;
     FPoint = state.point;
-    if (failure.isFailure()) {
-        showDueSplash();
+    ui.sta0->clear();
+    return failure;
+}
+
+void TfrmPelorin::setReachabilityForTesting(Reachability *reachability)
+{
+    g_testReachability = reachability;
+}
+
+void TfrmPelorin::setLogInRetryForTesting(std::chrono::milliseconds first, std::chrono::milliseconds longest)
+{
+    g_logInRetryFirst = first;
+    g_logInRetryLongest = longest;
+}
+
+void TfrmPelorin::startLogInRetry()
+{
+    if (!m_logInRetry) {
+        m_logInRetry = new RetrySchedule(g_logInRetryFirst, g_logInRetryLongest, this);
+        if (g_testReachability) {
+            m_logInRetry->setReachability(g_testReachability);
+        } else {
+            m_reachability = SystemReachability::make();
+            m_logInRetry->setReachability(m_reachability.get());
+        }
+        // A log-in waits in a loop of its own: not inside a dialog's, a menu's or another
+        // request's wait, which would go on only after it.
+        m_logInRetry->setHold([] {
+            return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr
+                || HttpClient::requestInProgress();
+        });
+        connect(m_logInRetry, &RetrySchedule::due, this, guarded([this] { retryLogIn(); }));
+        connect(m_logInRetry, &RetrySchedule::waitChanged, this, [this] { showLogInWait(); });
+    }
+    m_logInRetry->attemptFailed();
+}
+
+void TfrmPelorin::retryLogIn()
+{
+    if (FAuthenticated) {
+        m_logInRetry->reset();
+        return;
+    }
+    const AccountProtocol::Failure failure = logIn(m_member.userName, m_member.pass);
+    if (Closing::isUnderWay())
+        return;
+    if (FAuthenticated) {
+        m_logInRetry->reset();
+        qCInfo(lcClient) << "logged in once the account server could be reached again";
+        fillStatusBar();
+        ui.web->Navigate(ServiceUrls::startPage(m_member.userName, m_member.pass,
+                                                GetVersionValue(TVersionKey::FileVersion).trimmed()));
+        return;
+    }
+    if (failure.serverUnreachable) {
+        // The member has been told once; every further try is the log's.
+        qCInfo(lcClient) << "the log-in reached no server again; next try after" << m_logInRetry->nextInterval().count()
+                         << "ms or when the network is back";
+        m_logInRetry->attemptFailed();
+        return;
+    }
+    // The server has answered at last, and not with yes: the member is told as at the start.
+    m_logInRetry->reset();
+    if (failure.isFailure())
         MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountFailure(failure));
+    MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
+}
+
+void TfrmPelorin::showLogInWait()
+{
+    switch (m_logInRetry->wait()) {
+    case RetrySchedule::Wait::None:
+        break; // a log-in is out and says so, or it has ended
+    case RetrySchedule::Wait::Network:
+        ui.sta0->setText(Texts::waitingForNetwork());
+        break;
+    case RetrySchedule::Wait::Timer:
+        ui.sta0->setText(Texts::logInRetryIn(int((m_logInRetry->remainingTime().count() + 999) / 1000)));
+        break;
     }
 }
 
@@ -553,6 +656,8 @@ bool TfrmPelorin::FormCloseQuery()
 
 void TfrmPelorin::closeEvent(QCloseEvent *event)
 {
+    if (m_logInRetry)
+        m_logInRetry->reset(); // no log-in into a closing window
     FormCloseQuery();
     if (ui.AdvSmoothSplashScreen1)
         ui.AdvSmoothSplashScreen1->hide();
@@ -618,8 +723,13 @@ void TfrmPelorin::btnOptionClick()
     if (saved) {
         const bool accountChanged = dialog.accountAccepted();
         m_member = dialog.settings();
-        if (accountChanged)
+        if (accountChanged) {
+            // The server has taken the account and its page opens: a log-in still waited
+            // for would only open the start page over it.
+            if (m_logInRetry)
+                m_logInRetry->reset();
             ui.web->Navigate(ServiceUrls::homeForMember(m_member.userName, m_member.pass));
+        }
     }
     // A password the server has taken is the account's password now, however the dialog
     // was left: the old one no longer logs in.
@@ -697,6 +807,10 @@ void TfrmPelorin::webProgressChange(int progress, int progressMax)
 
 void TfrmPelorin::webStatusTextChange(const QString &text)
 {
+    // While a log-in waits to be tried again, the page is blank and the panel says what
+    // the client waits for.
+    if (m_logInRetry && m_logInRetry->wait() != RetrySchedule::Wait::None)
+        return;
     ui.sta0->setText(text);
 }
 

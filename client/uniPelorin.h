@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,8 @@ class QLabel;
 class QMenu;
 class PagePrinter;
 class QProgressBar;
+class Reachability;
+class RetrySchedule;
 class SkinFrame;
 class SplashScreen;
 
@@ -70,7 +73,19 @@ public:
     // before (maximized stays maximized). A second start asks this.
     void bringForward();
 
-    void Authenticate(const QString &address, const QString &password);
+    // Logs the member in, telling the member what went wrong, if anything.
+    AccountProtocol::Failure Authenticate(const QString &address, const QString &password);
+
+    // When the start-up's log-in reached no server, the client logs in by itself later: at
+    // once when the network comes back, else after LogInRetryFirst, then twice as long
+    // each time, at most LogInRetryLongest. Null until then.
+    static constexpr std::chrono::seconds LogInRetryFirst {30};
+    static constexpr std::chrono::minutes LogInRetryLongest {5};
+    const RetrySchedule *logInRetry() const { return m_logInRetry; }
+    // Tests put a network of their own in place of the system's (null: the system's again)
+    // and shorten the waits; the program itself always uses the system's and the values above.
+    static void setReachabilityForTesting(Reachability *reachability);
+    static void setLogInRetryForTesting(std::chrono::milliseconds first, std::chrono::milliseconds longest);
 
     // The member's state: what the settings store held, as the wizard and the dialogs
     // have changed it since. setMember replaces it as a whole.
@@ -160,6 +175,10 @@ private:
     void readSettings();
     void applyBounds(const WindowBounds &bounds);
     void fillStatusBar();
+    AccountProtocol::Failure logIn(const QString &address, const QString &password);
+    void startLogInRetry();
+    void retryLogIn();
+    void showLogInWait();
     void openMenuAt(QMenu *menu, QWidget *button);
     void openVotingPage(ServiceUrls::VotingPage page);
 
@@ -172,6 +191,8 @@ private:
     QString LastCompletedUrl;
     std::function<bool()> m_closeAsked;
     std::unique_ptr<AccountProtocol::StartedLogIn> m_startedLogIn;
+    RetrySchedule *m_logInRetry = nullptr;
+    std::unique_ptr<Reachability> m_reachability; // the system's, once a retry needs it
     bool m_splashDue = false;
     // Pictures the banner and toolbar take once the web engine has started.
     struct PictureLabel

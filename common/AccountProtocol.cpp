@@ -106,7 +106,7 @@ Failure authenticate(HttpClient &http, const QString &address, const QString &pa
             return certificateFailure(error);
         if (error.statusCode() == QLatin1String("404"))
             return {};
-        return {Failure::Kind::Network, error.statusCode()};
+        return {Failure::Kind::Network, error.statusCode(), error.serverUnreachable()};
     }
     if (reply.isEmpty())
         return {};

@@ -27,6 +27,9 @@ struct Failure
     };
     Kind kind = Kind::None;
     QString detail;
+    // Network only: nothing answered (no connection, name not found, time-out), so the
+    // same request may succeed once the network is back.
+    bool serverUnreachable = false;
     CertificateProblem certificate = CertificateProblem::None; // Certificate only
 
     bool isFailure() const { return kind != Kind::None; }

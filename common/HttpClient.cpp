@@ -165,11 +165,12 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-HttpError::HttpError(Kind kind, QString statusCode, QString detail)
+HttpError::HttpError(Kind kind, QString statusCode, QString detail, bool serverUnreachable)
     : m_kind(kind)
     , m_statusCode(std::move(statusCode))
     , m_detail(std::move(detail))
     , m_what((m_statusCode.isEmpty() ? m_detail : m_statusCode + QLatin1Char(' ') + m_detail).toUtf8())
+    , m_unreachable(serverUnreachable)
 {
 }
 
@@ -406,7 +407,20 @@ void HttpTransfer::onFinished()
                                          QStringLiteral("certificate refused (%1): %2")
                                              .arg(QLatin1String(problemName(m_certificateProblem)), qtErrorText()));
     } else if (status == 0) {
-        m_error = HttpError(HttpError::Kind::Transport, {}, qtErrorText());
+        // Nothing answered: the errors of a network that is down (or of a server that is)
+        // are told from those of a server that did answer, in a way that was refused.
+        static const QList<QNetworkReply::NetworkError> Unreachable {
+            QNetworkReply::ConnectionRefusedError,
+            QNetworkReply::HostNotFoundError,
+            QNetworkReply::TimeoutError,
+            QNetworkReply::TemporaryNetworkFailureError,
+            QNetworkReply::NetworkSessionFailedError,
+            QNetworkReply::UnknownNetworkError,
+            QNetworkReply::ProxyConnectionRefusedError,
+            QNetworkReply::ProxyNotFoundError,
+            QNetworkReply::ProxyTimeoutError,
+        };
+        m_error = HttpError(HttpError::Kind::Transport, {}, qtErrorText(), Unreachable.contains(m_reply->error()));
     } else if (status >= 300) {
         const QString reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         m_error = HttpError(HttpError::Kind::Status, QString::number(status),

@@ -63,7 +63,7 @@ public:
         WrongPart, // a tail read answered with a part that does not end at the resource's end
     };
 
-    HttpError(Kind kind, QString statusCode, QString detail);
+    HttpError(Kind kind, QString statusCode, QString detail, bool serverUnreachable = false);
 
     Kind kind() const noexcept { return m_kind; }
     const QString &statusCode() const noexcept { return m_statusCode; }
@@ -74,6 +74,10 @@ public:
 
     // A request refused because the server's certificate did not check out.
     static HttpError certificate(CertificateProblem problem, QString detail);
+    // The server could not be reached at all: no connection, its name not found, no route
+    // to it, or a time-out. Not a certificate or other TLS problem, nor any reply: the
+    // network may come back, and the same request then succeed.
+    bool serverUnreachable() const noexcept { return m_unreachable || m_kind == Kind::TimedOut; }
 
 private:
     Kind m_kind;
@@ -81,6 +85,7 @@ private:
     QString m_detail;
     QByteArray m_what;
     CertificateProblem m_certificate = CertificateProblem::None;
+    bool m_unreachable;
 };
 
 // One request on its way. It ends exactly once, with finished(); then it holds either

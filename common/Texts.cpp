@@ -85,6 +85,30 @@ QString accountRefused(const QString &userName)
         + QStringLiteral("】\r\n\r\nユーザー認証できませんでした。\r\n登録情報で設定内容をご確認ください。\r\n");
 }
 
+QString accountServerUnreachable()
+{
+    return QStringLiteral("サーバーに接続できませんでした。\r\n"
+                          "ネットワークの接続をご確認ください。\r\n\r\n"
+                          "ネットワークが復帰すると、自動的にログインしてホームページを開きます。");
+}
+
+QString loggingIn()
+{
+    return QStringLiteral("ログインしています…");
+}
+
+QString waitingForNetwork()
+{
+    return QStringLiteral("ネットワークの復帰を待っています…");
+}
+
+QString logInRetryIn(int seconds)
+{
+    if (seconds < 60)
+        return QStringLiteral("再接続まで %1 秒…").arg(seconds);
+    return QStringLiteral("再接続まで %1 分 %2 秒…").arg(seconds / 60).arg(seconds % 60);
+}
+
 QString settingsNotSaved(const QString &location)
 {
     return QStringLiteral("設定を保存できませんでした。\r\n\r\n") + QDir::toNativeSeparators(location);

@@ -20,6 +20,12 @@ QString newsTitle();
 // ---- Start-up and main window
 QString dataFolderFailed();
 QString accountRefused(const QString &userName);
+// The start-up's log-in reached no server; the client logs in by itself once it can.
+QString accountServerUnreachable();
+// The status bar while the log-in is out, and while the next one waits.
+QString loggingIn();
+QString waitingForNetwork();
+QString logInRetryIn(int seconds);
 QString settingsNotSaved(const QString &location);
 QString votingSetIncomplete();
 

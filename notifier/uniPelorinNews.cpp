@@ -7,16 +7,19 @@
 #include "Pictures.h"
 #include "PollExchange.h"
 #include "PollProcess.h"
+#include "RetrySchedule.h"
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "Texts.h"
 #include "platform/Platform.h"
 #include "platform/StartupShortcut.h"
+#include "platform/SystemEvents.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -32,6 +35,8 @@ constexpr int DateLength = 10; // "2011/07/22"
 std::chrono::milliseconds g_firstPollInterval {TfrmPelorinNews::FirstPollInterval};
 std::chrono::milliseconds g_pollInterval {TfrmPelorinNews::PollInterval};
 std::chrono::milliseconds g_pollDeadline {TfrmPelorinNews::PollDeadline};
+std::chrono::milliseconds g_pollRetryFirst {TfrmPelorinNews::PollRetryFirst};
+std::chrono::milliseconds g_pollGap {TfrmPelorinNews::PollGap};
 
 // How long after the start the memory the start-up freed goes back.
 constexpr int StartUpMemoryDelay = 1000; // ms
@@ -111,6 +116,9 @@ TfrmPelorinNews::TfrmPelorinNews(QWidget *parent)
 
 TfrmPelorinNews::~TfrmPelorinNews()
 {
+    // Its signals go with it, before the form's handlers do.
+    m_network.reset();
+    m_wakeWatch.reset();
     dropPoll();
     delete al;
 }
@@ -124,6 +132,12 @@ void TfrmPelorinNews::setPollIntervalsForTesting(std::chrono::milliseconds first
 void TfrmPelorinNews::setPollDeadlineForTesting(std::chrono::milliseconds deadline)
 {
     g_pollDeadline = deadline;
+}
+
+void TfrmPelorinNews::setPollRetryForTesting(std::chrono::milliseconds first, std::chrono::milliseconds gap)
+{
+    g_pollRetryFirst = first;
+    g_pollGap = gap;
 }
 
 bool TfrmPelorinNews::FormCreate()
@@ -158,6 +172,24 @@ bool TfrmPelorinNews::FormCreate()
         makeMenu();
     // No poll at start: the first comes three minutes later.
     Timer1->start(g_firstPollInterval);
+    // After that, the network's return, the machine's waking and a failed poll's retry
+    // poll sooner than the next tick.
+    m_pollSoon = new QTimer(this);
+    m_pollSoon->setSingleShot(true);
+    connect(m_pollSoon, &QTimer::timeout, this, &TfrmPelorinNews::pollSoon);
+    m_pollRetry = new RetrySchedule(g_pollRetryFirst, g_pollInterval, this);
+    connect(m_pollRetry, &RetrySchedule::due, this, &TfrmPelorinNews::pollSoon);
+    m_network = SystemEvents::NetworkState::make();
+    if (m_network) {
+        m_pollRetry->setReachability(m_network.get());
+        connect(m_network.get(), &Reachability::reachabilityChanged, this, [this](bool reachable) {
+            if (reachable)
+                pollSoon();
+        });
+    }
+    m_wakeWatch = SystemEvents::WakeWatch::make();
+    if (m_wakeWatch)
+        connect(m_wakeWatch.get(), &SystemEvents::WakeWatch::wokeUp, this, &TfrmPelorinNews::pollSoon);
     // What the start-up freed (the settings read, the tray's set-up) goes back to the
     // system once it is done, not kept by the allocator for the day.
     QTimer::singleShot(StartUpMemoryDelay, this, [] { Platform::releaseFreedMemory(); });
@@ -185,6 +217,10 @@ void TfrmPelorinNews::closeEvent(QCloseEvent *event)
     }
     event->accept();
     Timer1->stop();
+    if (m_pollRetry)
+        m_pollRetry->reset();
+    if (m_pollSoon)
+        m_pollSoon->stop();
     dropPoll(); // a reply after the close would announce to no one
     al->closeAlert();
     TrayIcon1->hide();
@@ -198,6 +234,25 @@ void TfrmPelorinNews::Timer1Timer()
     if (pollProcess)
         return;
     Timer1->setInterval(g_pollInterval);
+    GetLastUpdateLine();
+}
+
+// A poll now, unless one is under way (its outcome decides what follows) or the last began
+// less than the gap ago (then at the gap's end). Before the first tick the start's delay
+// stands.
+void TfrmPelorinNews::pollSoon()
+{
+    if (m_lastPollStart == 0 || pollProcess)
+        return;
+    const qint64 since = QDateTime::currentMSecsSinceEpoch() - m_lastPollStart;
+    if (since >= 0 && since < g_pollGap.count()) {
+        if (!m_pollSoon->isActive())
+            m_pollSoon->start(int(g_pollGap.count() - since));
+        return;
+    }
+    m_pollSoon->stop();
+    // The regular tick counts from this poll.
+    Timer1->start(g_pollInterval);
     GetLastUpdateLine();
 }
 
@@ -241,6 +296,7 @@ bool TfrmPelorinNews::GetLastUpdateLine()
     request.tailBytes = LogTailBytes;
     request.etag = m_etag;
     request.lastModified = m_lastModified;
+    m_lastPollStart = QDateTime::currentMSecsSinceEpoch();
     pollProcess = new PollProcess(pollProgram, request, g_pollDeadline, this);
     connect(pollProcess, &PollProcess::finished, this, [this] {
         const PollExchange::Result result = pollProcess->result();
@@ -248,6 +304,14 @@ bool TfrmPelorinNews::GetLastUpdateLine()
         pollProcess->deleteLater();
         pollProcess = nullptr;
         QString line;
+        // A poll that failed is tried again sooner than the tick (the network or the
+        // server may be back by then); one that read the log waits for the tick.
+        if (m_pollRetry) {
+            if (result.outcome == PollExchange::Result::Outcome::Failed)
+                m_pollRetry->attemptFailed();
+            else
+                m_pollRetry->reset();
+        }
         switch (result.outcome) {
         case PollExchange::Result::Outcome::Read:
             m_etag = result.etag;

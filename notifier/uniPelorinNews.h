@@ -8,12 +8,18 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 
 class AlertWindow;
 class PollProcess;
 class QAction;
 class QMenu;
 class QTimer;
+class RetrySchedule;
+namespace SystemEvents {
+class NetworkState;
+class WakeWatch;
+} // namespace SystemEvents
 
 // The notifier's form. It is never shown: no window, no taskbar button. What the user
 // sees is the tray icon with its menu and, when the service publishes new data, the
@@ -30,6 +36,12 @@ public:
     // failed, and the next tick polls afresh. Well inside the interval, and beyond the
     // transport's own time-outs.
     static constexpr int PollDeadline = 120000; // ms
+    // A poll that failed is tried again sooner than the next tick: at first after this,
+    // then twice as long each time, at most PollInterval. The network's return and the
+    // machine's waking poll at once; but no poll comes sooner than PollGap after the one
+    // before, whatever asks for it.
+    static constexpr int PollRetryFirst = 30000; // ms
+    static constexpr int PollGap = 30000; // ms
 
     explicit TfrmPelorinNews(QWidget *parent = nullptr);
     ~TfrmPelorinNews() override;
@@ -88,6 +100,8 @@ public:
     // values above.
     static void setPollIntervalsForTesting(std::chrono::milliseconds first, std::chrono::milliseconds next);
     static void setPollDeadlineForTesting(std::chrono::milliseconds deadline);
+    static void setPollRetryForTesting(std::chrono::milliseconds first, std::chrono::milliseconds gap);
+    const RetrySchedule *pollRetry() const { return m_pollRetry; }
 
 signals:
     // The form has closed (its settings are written): the program may end.
@@ -102,8 +116,16 @@ private:
     void startClient();
     void lastUpdateLineRead(const QString &line);
     void dropPoll();
+    void pollSoon();
 
     // Validators of the log's last whole reply: an unchanged log then costs no body.
     QByteArray m_etag;
     QByteArray m_lastModified;
+    // When the last poll started (ms since the epoch: a clock that runs on while the
+    // machine sleeps), 0 before the first.
+    qint64 m_lastPollStart = 0;
+    RetrySchedule *m_pollRetry = nullptr;
+    QTimer *m_pollSoon = nullptr; // a poll asked for within PollGap of the last
+    std::unique_ptr<SystemEvents::NetworkState> m_network;
+    std::unique_ptr<SystemEvents::WakeWatch> m_wakeWatch;
 };

@@ -6,6 +6,7 @@
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SplashScreen.h"
+#include "Texts.h"
 #include "UserSandbox.h"
 #include "platform/OrderlyClose.h"
 #include "platform/SingleInstance.h"
@@ -124,7 +125,8 @@ void TestStartup::logIn_data()
         << 200 << QByteArray("<r><isAuthenticated>true</isAuthenticated><point>7</point") << true
         << QStringList {QStringLiteral("XMLParseError=Xml Parse error")};
     QTest::newRow("empty body") << 200 << QByteArray() << false << QStringList {refused};
-    QTest::newRow("no server") << 0 << QByteArray() << false << QStringList {network, refused};
+    // Nobody said no: the member is told the server could not be reached, not refused.
+    QTest::newRow("no server") << 0 << QByteArray() << false << QStringList {Texts::accountServerUnreachable()};
 }
 
 void TestStartup::logIn()

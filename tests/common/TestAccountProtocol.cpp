@@ -254,8 +254,10 @@ void TestAccountProtocol::noServer()
 
     HttpClient http;
     AuthState state;
-    const QString message = Texts::accountFailure(AccountProtocol::authenticate(
-        http, QStringLiteral("a"), QStringLiteral("b"), state, AuthReader::AccountAndPoints));
+    const Failure failure = AccountProtocol::authenticate(http, QStringLiteral("a"), QStringLiteral("b"), state,
+                                                          AuthReader::AccountAndPoints);
+    QVERIFY(failure.serverUnreachable);
+    const QString message = Texts::accountFailure(failure);
     QVERIFY(message.endsWith(QStringLiteral("\r\n\r\nStatusCode=")));
     QVERIFY(message.startsWith(QStringLiteral("インターネット接続に問題が発生しました。")));
     QCOMPARE(sendSignUp(http, QStringLiteral("a@b.jp"), true), QStringLiteral(" "));

@@ -258,6 +258,7 @@ void TestHttpClient::statusAtOrAbove300()
     } catch (const HttpError &error) {
         QCOMPARE(error.statusCode(), QString::number(status));
         QCOMPARE(error.kind(), HttpError::Kind::Status);
+        QVERIFY(!error.serverUnreachable());
     }
     // Below 300 is success, whatever the code.
     QCOMPARE(client.get(url("/status/204")).statusCode, QStringLiteral("204"));
@@ -277,6 +278,15 @@ void TestHttpClient::noServer()
     } catch (const HttpError &error) {
         QCOMPARE(error.statusCode(), QString());
         QCOMPARE(error.kind(), HttpError::Kind::Transport);
+        QVERIFY(error.serverUnreachable());
+    }
+    // A server that answers, though not in TLS, was reached: that is no network down.
+    try {
+        client.get(QStringLiteral("https://127.0.0.1:%1/echo").arg(m_server.port()));
+        QFAIL("TLS with a plain server must raise");
+    } catch (const HttpError &error) {
+        QCOMPARE(error.kind(), HttpError::Kind::Transport);
+        QVERIFY(!error.serverUnreachable());
     }
 }
 
@@ -292,6 +302,7 @@ void TestHttpClient::stalledServerTimesOut()
     } catch (const HttpError &error) {
         QCOMPARE(error.statusCode(), QString());
         QCOMPARE(error.kind(), HttpError::Kind::TimedOut);
+        QVERIFY(error.serverUnreachable());
     }
     QVERIFY2(timer.elapsed() >= 700 && timer.elapsed() < 5000, QByteArray::number(timer.elapsed()).constData());
     QVERIFY(!HttpClient::requestInProgress());
@@ -339,6 +350,7 @@ void TestHttpClient::cutShortReplyFails()
     } catch (const HttpError &error) {
         QCOMPARE(error.statusCode(), QString());
         QCOMPARE(error.kind(), HttpError::Kind::CutShort);
+        QVERIFY(!error.serverUnreachable());
     }
     // The same framing, whole, is a reply.
     QCOMPARE(client.get(url("/whole-chunked")).body, QByteArray("2011/07/2"));

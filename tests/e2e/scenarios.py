@@ -595,6 +595,43 @@ def notifier(trial):
     expect(stored.get("AutoClose") == "0", f"AutoClose is stored as {stored.get('AutoClose')!r}, not 0")
 
 
+# ---- 7. No network at the start -----------------------------------------------------------
+
+
+def no_network_at_start(trial):
+    """The service cannot be reached as the client starts (the demo service is stopped):
+    the member is told so, and that the client logs in by itself; the status bar says when
+    it tries again. The service comes back and the client logs in and opens the home page
+    by itself. Here the system's network information tells of no change (the network was
+    never down; where there is none, the same), so the retry is the clock's: the first
+    comes 30 s after the member has answered the message, and the trial waits that long."""
+    from harness import Demo, end_process  # only this trial stops and restarts the service
+
+    demo_account_store(trial)
+    end_process(trial.demo.process)
+    client = trial.start("Pelorin")
+    eyes = trial.eyes
+    app = eyes.wait_app("Pelorin")
+    eyes.wait_find(app, "the message that the server could not be reached", role="label",
+                   name_regex="サーバーに接続できませんでした[\s\S]*自動的にログイン")
+    eyes.click(eyes.wait_find(app, "the message's OK button", role="push button", name="OK"), "the message's OK")
+    answered = time.monotonic()
+    _, _, window = wait_for_main_window(trial)
+
+    def waiting():
+        return any(text.startswith("再接続まで") for text in status_bar_texts(trial, window))
+
+    wait_until("the status bar to tell when the client tries again", waiting, timeout=15)
+    expect(client.poll() is None, "the client ended")
+
+    trial.demo = Demo(trial.program("pelorin-demo"), trial.demo.origins, trial.processes, trial.folder)
+    mark = 0  # the home page is asked for nowhere in the log before the log-in
+    home_page_request(trial, mark, DEMO_ADDRESS, DEMO_PASSWORD)
+    log(f"logged in by itself {time.monotonic() - answered:.1f} s after the message was answered")
+    expected = {"ID: " + DEMO_ADDRESS, "所有ポイント: 1200P"}
+    wait_until("the status bar to tell the account", lambda: expected <= status_bar_texts(trial, window), timeout=15)
+
+
 SCENARIOS = {
     "first_run": first_run,
     "credential_sets": credential_sets,
@@ -602,6 +639,7 @@ SCENARIOS = {
     "closing": closing,
     "status_bar": status_bar,
     "notifier": notifier,
+    "no_network_at_start": no_network_at_start,
 }
 
 if __name__ == "__main__":

@@ -1,0 +1,3 @@
+#include "Reachability.h"
+
+Reachability::~Reachability() = default;
