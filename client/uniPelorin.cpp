@@ -456,7 +456,10 @@ bool TfrmPelorin::FormCreate()
             startLogInRetry();
         } else {
             showDueSplash();
-            MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
+            // A certificate that did not check out has been told: nothing was sent, so
+            // nobody refused the account.
+            if (failure.kind != AccountProtocol::Failure::Kind::Certificate)
+                MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
             ui.web->Navigate(QStringLiteral("about:blank"));
         }
     } catch (const AppError &error) {
@@ -597,7 +600,8 @@ void TfrmPelorin::retryLogIn()
     m_logInRetry->reset();
     if (failure.isFailure())
         MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountFailure(failure));
-    MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
+    if (failure.kind != AccountProtocol::Failure::Kind::Certificate)
+        MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
 }
 
 void TfrmPelorin::showLogInWait()

@@ -6,6 +6,7 @@
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SplashScreen.h"
+#include "TestCertificates.h"
 #include "Texts.h"
 #include "UserSandbox.h"
 #include "platform/OrderlyClose.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QWebEngineHistory>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -39,6 +41,7 @@ private slots:
     void versionOfTheClient();
     void logIn_data();
     void logIn();
+    void certificateProblemIsToldOnce();
     void siteHearsNothingBeforeTheLogIn_data();
     void siteHearsNothingBeforeTheLogIn();
     void noAccountEndsWithoutStoring();
@@ -166,6 +169,37 @@ void TestStartup::logIn()
         QTRY_COMPARE_WITH_TIMEOUT(form.lastCompletedUrl(), QStringLiteral("about:blank"), 20000);
         QCOMPARE(m_fixture->pages(), QStringList());
     }
+}
+
+// The account server's certificate is by an authority nobody trusts: nothing is sent, and
+// the member reads why, once; no second message says the account was refused.
+void TestStartup::certificateProblemIsToldOnce()
+{
+    TestCertificates certificates;
+    QVERIFY2(certificates.isValid(), qPrintable(certificates.error()));
+    using Server = TestCertificates::Server;
+    LoopbackServer account(certificates.certificateFile(Server::UnknownAuthority),
+                           certificates.keyFile(Server::UnknownAuthority));
+    QVERIFY(account.isValid());
+    std::atomic<int> requests {0};
+    account.server().Post(R"(/.*)", [&requests](const httplib::Request &, httplib::Response &res) {
+        ++requests;
+        res.set_content(Accepted.toStdString(), "text/xml");
+    });
+    account.start();
+    Origins origins = Origins::get();
+    origins.account = account.origin();
+    Origins::setForTesting(origins);
+    storeAccount(QStringLiteral("a+b c@x.jp"), QStringLiteral("pw12"));
+
+    TfrmPelorin form;
+    QVERIFY(form.FormCreate());
+    QCOMPARE(m_fixture->messages.size(), 1);
+    QVERIFY2(m_fixture->messages.first().text.contains(Texts::certificateProblem(CertificateProblem::UnknownAuthority)),
+             qPrintable(m_fixture->messages.first().text));
+    QCOMPARE(requests.load(), 0);
+    QVERIFY(form.components().sta1->text().isEmpty());
+    QCOMPARE(m_fixture->pages(), QStringList());
 }
 
 void TestStartup::siteHearsNothingBeforeTheLogIn_data()
