@@ -49,18 +49,21 @@ struct Options
                               kOrigins[3].defaultPort};
     bool quiet = false;
     size_t logSize = 0; // grow the update log to this many bytes at start
+    int latencyMs = 0; // held before every reply, as a distant server's round trip would
     std::string tlsDir; // HTTPS with server.crt and server.key from here; plain HTTP when empty
 };
 
 void usage(std::FILE *to)
 {
     std::fputs("usage: pelorin-demo [--site-port N] [--account-port N] [--guest-port N] [--bet-port N]\n"
-               "                    [--log-size BYTES] [--tls-dir DIR] [--quiet]\n"
+               "                    [--log-size BYTES] [--latency MS] [--tls-dir DIR] [--quiet]\n"
                "\n"
                "Plays the service's four origins on 127.0.0.1 (defaults 18080, 18081, 18082, 18083).\n"
                "A port of 0 picks a free one; the first lines printed give the origins in use.\n"
                "--log-size gives the data-update log at least that many bytes of older history\n"
                "(POST size=BYTES to /pelorin/grow on the site does the same while it runs).\n"
+               "--latency holds every reply of every origin MS milliseconds before it is sent\n"
+               "(up to 60000), as a distant server's round trip would; 0, the default, holds none.\n"
                "--tls-dir serves every origin over HTTPS (https://127.0.0.1:N) with DIR/server.crt and\n"
                "DIR/server.key, as scripts/make-demo-ca makes them; without it, plain HTTP.\n"
                "--quiet leaves out the line per request; mails and published updates are always printed.\n"
@@ -114,6 +117,16 @@ int parseArguments(int argc, char **argv, Options &options)
                 return 2;
             }
             options.tlsDir = argv[++i];
+            continue;
+        }
+        if (arg == "--latency") {
+            const std::string_view value = i + 1 < argc ? std::string_view(argv[++i]) : std::string_view();
+            if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string_view::npos
+                || std::stoi(std::string(value)) > 60000) {
+                std::fputs("pelorin-demo: --latency needs a number of milliseconds up to 60000\n", stderr);
+                return 2;
+            }
+            options.latencyMs = std::stoi(std::string(value));
             continue;
         }
         bool known = false;
@@ -206,6 +219,13 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < servers.size(); ++i) {
         // Idle keep-alive connections hold a worker until this runs out, also at shutdown.
         servers[i]->set_keep_alive_timeout(2);
+        // Every reply waits, whichever route (or none) made it: the hook runs as each
+        // reply is about to be written, after its handler.
+        if (options.latencyMs > 0) {
+            const std::chrono::milliseconds latency(options.latencyMs);
+            servers[i]->set_post_routing_handler(
+                [latency](const httplib::Request &, httplib::Response &) { std::this_thread::sleep_for(latency); });
+        }
         if (!options.quiet) {
             const char *name = kOrigins[i].name;
             servers[i]->set_logger([&console, name](const httplib::Request &req, const httplib::Response &res) {
