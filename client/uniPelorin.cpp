@@ -442,32 +442,63 @@ bool TfrmPelorin::FormCreate()
         if (m_closeAsked && m_closeAsked())
             return true;
         releaseStartUpMemory(ui.web);
-        const AccountProtocol::Failure failure = Authenticate(m_member.userName, m_member.pass);
-        if (m_closeAsked && m_closeAsked())
+        if (m_startedLogIn && m_startedLogIn->isFor(m_member.userName, m_member.pass)
+            && !m_startedLogIn->isAnswered()) {
+            // The answer is still out: the window shows meanwhile, saying so in its status
+            // bar, and the start-up goes on from the event loop once it comes. The web
+            // engine gets its first show over with while the account server answers.
+            ui.sta0->setText(Texts::loggingIn());
+            const auto answered = [this] {
+                if (m_startedLogIn) // taken once, should the answer be told twice
+                    finishStartUpLogIn();
+            };
+            m_startedLogIn->whenAnswered(this, guarded(answered));
             return true;
-        if (FAuthenticated) {
-            fillStatusBar();
-            ui.web->Navigate(ServiceUrls::startPage(m_member.userName, m_member.pass, version));
-            showDueSplash();
-        } else if (failure.serverUnreachable) {
-            // Nobody said no: nothing answered. The site hears nothing until a later log-in
-            // is accepted, which the client tries by itself.
-            ui.web->Navigate(QStringLiteral("about:blank"));
-            startLogInRetry();
-        } else {
-            showDueSplash();
-            // A certificate that did not check out has been told: nothing was sent, so
-            // nobody refused the account.
-            if (failure.kind != AccountProtocol::Failure::Kind::Certificate)
-                MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
-            ui.web->Navigate(QStringLiteral("about:blank"));
         }
+        finishStartUpLogIn();
     } catch (const AppError &error) {
         // A step that fails ends the start-up there; the window opens as far as it got.
         showDueSplash();
         Application::showError(error.message());
     }
     return true;
+}
+
+// The start-up's log-in and what follows its answer: the home page once the account is
+// accepted, a retry of its own when no server answered, the member told otherwise.
+void TfrmPelorin::finishStartUpLogIn()
+{
+    const AccountProtocol::Failure failure = Authenticate(m_member.userName, m_member.pass);
+    if ((m_closeAsked && m_closeAsked()) || Closing::isUnderWay())
+        return;
+    if (FAuthenticated) {
+        fillStatusBar();
+        openStartPage();
+        showDueSplash();
+    } else if (failure.serverUnreachable) {
+        // Nobody said no: nothing answered. The site hears nothing until a later log-in
+        // is accepted, which the client tries by itself.
+        ui.web->Navigate(QStringLiteral("about:blank"));
+        startLogInRetry();
+    } else {
+        showDueSplash();
+        tellLogInRefused(failure);
+        ui.web->Navigate(QStringLiteral("about:blank"));
+    }
+}
+
+void TfrmPelorin::openStartPage()
+{
+    ui.web->Navigate(
+        ServiceUrls::startPage(m_member.userName, m_member.pass, GetVersionValue(TVersionKey::FileVersion).trimmed()));
+}
+
+void TfrmPelorin::tellLogInRefused(const AccountProtocol::Failure &failure)
+{
+    // A certificate that did not check out has been told: nothing was sent, so nobody
+    // refused the account.
+    if (failure.kind != AccountProtocol::Failure::Kind::Certificate)
+        MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
 }
 
 void TfrmPelorin::fillStatusBar()
@@ -585,8 +616,7 @@ void TfrmPelorin::retryLogIn()
         m_logInRetry->reset();
         qCInfo(lcClient) << "logged in once the account server could be reached again";
         fillStatusBar();
-        ui.web->Navigate(ServiceUrls::startPage(m_member.userName, m_member.pass,
-                                                GetVersionValue(TVersionKey::FileVersion).trimmed()));
+        openStartPage();
         return;
     }
     if (failure.serverUnreachable) {
@@ -600,8 +630,7 @@ void TfrmPelorin::retryLogIn()
     m_logInRetry->reset();
     if (failure.isFailure())
         MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountFailure(failure));
-    if (failure.kind != AccountProtocol::Failure::Kind::Certificate)
-        MessageDialog::show(this, MessageDialog::Type::Error, Texts::accountRefused(m_member.userName));
+    tellLogInRefused(failure);
 }
 
 void TfrmPelorin::showLogInWait()
@@ -662,6 +691,7 @@ void TfrmPelorin::closeEvent(QCloseEvent *event)
 {
     if (m_logInRetry)
         m_logInRetry->reset(); // no log-in into a closing window
+    m_startedLogIn.reset(); // nor the start-up's: an answer still out is cut short
     FormCloseQuery();
     if (ui.AdvSmoothSplashScreen1)
         ui.AdvSmoothSplashScreen1->hide();

@@ -52,14 +52,17 @@ public:
     static StartUp prepareStart();
     // The program's icon, in the sizes the desktop takes it in.
     static QIcon applicationIcon();
-    // The log-in prepareStart() sent: the start-up's log-in waits for its answer instead
-    // of sending another, when it is for the same member.
+    // The log-in prepareStart() sent: the start-up's log-in takes its answer instead of
+    // sending another, when it is for the same member. While that answer is still out,
+    // FormCreate() returns and the window shows, saying so in its status bar; the
+    // start-up goes on from the event loop once the answer comes.
     void setStartedLogIn(std::unique_ptr<AccountProtocol::StartedLogIn> logIn) { m_startedLogIn = std::move(logIn); }
 
     explicit TfrmPelorin(QWidget *parent = nullptr);
     ~TfrmPelorin() override;
 
-    // The whole start-up. False when the program is to end at once, having stored
+    // The start-up, up to the log-in's answer when that is still out (see
+    // setStartedLogIn()). False when the program is to end at once, having stored
     // nothing: no account after the first-run wizard, or a close asked for before the
     // settings were read.
     bool FormCreate();
@@ -176,6 +179,9 @@ private:
     void applyBounds(const WindowBounds &bounds);
     void fillStatusBar();
     AccountProtocol::Failure logIn(const QString &address, const QString &password);
+    void finishStartUpLogIn();
+    void openStartPage();
+    void tellLogInRefused(const AccountProtocol::Failure &failure);
     void startLogInRetry();
     void retryLogIn();
     void showLogInWait();

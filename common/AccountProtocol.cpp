@@ -82,6 +82,23 @@ bool StartedLogIn::isAnswered() const
     return m_post && m_post->isDone();
 }
 
+bool StartedLogIn::isFor(const QString &address, const QString &password) const
+{
+    return m_post && address == m_address && password == m_password;
+}
+
+void StartedLogIn::whenAnswered(QObject *context, std::function<void()> answered)
+{
+    if (!m_post)
+        return;
+    // Connected before the answer is looked at, so that one coming in between is not
+    // missed; the caller takes the answer once, whichever call comes first.
+    QObject::connect(m_post.get(), &BackgroundPost::done, context, answered,
+                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    if (m_post->isDone())
+        QMetaObject::invokeMethod(context, std::move(answered), Qt::QueuedConnection);
+}
+
 std::unique_ptr<BackgroundPost> StartedLogIn::take(const QString &address, const QString &password)
 {
     if (address != m_address || password != m_password)

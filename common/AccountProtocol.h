@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class HttpClient;
 class BackgroundPost;
+class QObject;
 
 // The four requests to the account server, the replies they understand and the
 // message each outcome shows. The forms only wire these to their fields and dialogs.
@@ -70,6 +72,12 @@ public:
     std::unique_ptr<BackgroundPost> take(const QString &address, const QString &password);
     // The server has answered (or the post has failed): taking it waits for nothing.
     bool isAnswered() const;
+    // Whether it is this member's log-in, the one take() hands over.
+    bool isFor(const QString &address, const QString &password) const;
+    // Calls `answered` on context's thread once the server has answered or the post has
+    // failed; at once (queued) when that has happened already; possibly twice, so the
+    // caller goes on once only. Never after context has gone.
+    void whenAnswered(QObject *context, std::function<void()> answered);
 
 private:
     std::unique_ptr<BackgroundPost> m_post;

@@ -198,7 +198,12 @@ void TestStartUpStopped::stopWhileTheLogInWaits()
     QVERIFY(form.close());
     QCOMPARE(stored()->value(QStringLiteral("gUserName")).toString(), QStringLiteral("u@x.jp"));
     QCOMPARE(stored()->value(QStringLiteral("gPass")).toString(), QStringLiteral("pw"));
+    // An answer after the close goes to nobody: no message, no page.
     m_fixture->releaseAccountReplies();
+    QTest::qWait(500);
+    QVERIFY(m_fixture->messages.isEmpty());
+    QVERIFY(!form.authenticated());
+    QCOMPARE(m_fixture->pages(), QStringList());
 }
 
 void TestStartUpStopped::stopWhileTheAccountDialogsAreOpen_data()

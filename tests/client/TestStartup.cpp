@@ -227,27 +227,14 @@ void TestStartup::siteHearsNothingBeforeTheLogIn()
     m_fixture->answerAccount(200, reply.toStdString());
     m_fixture->holdAccountReplies(std::chrono::seconds(10));
 
-    // The log-in goes out before the web engine starts, and the window waits for its
-    // answer instead of sending another.
+    // The log-in goes out before the web engine starts, and the window takes its answer
+    // instead of sending another.
     TfrmPelorin::StartUp startUp = TfrmPelorin::prepareStart();
     QVERIFY(startUp.logIn);
     QTRY_COMPARE(m_fixture->accountRequests().size(), 1);
     TfrmPelorin form;
     form.setStartedLogIn(std::move(startUp.logIn));
     BrowserView *web = form.components().web;
-    // While the reply is held, note what the site has been asked, and let go.
-    bool logInSeen = false;
-    QStringList sitePagesDuringLogIn;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (m_fixture->accountRequests().isEmpty())
-            return;
-        logInSeen = true;
-        sitePagesDuringLogIn = m_fixture->pages();
-        watch.stop();
-        m_fixture->releaseAccountReplies();
-    });
-    watch.start(5);
     QStringList completed;
     connect(web, &BrowserView::documentComplete, this, [&](const QString &url, bool isTop) {
         if (isTop)
@@ -256,9 +243,17 @@ void TestStartup::siteHearsNothingBeforeTheLogIn()
     QSignalSpy navigations(web, &BrowserView::beforeNavigate);
     QSignalSpy commands(web, &BrowserView::commandStateChange);
 
+    // With the answer still out, the start-up returns and the window shows, saying that
+    // the log-in is out; the site has heard nothing.
     QVERIFY(form.FormCreate());
-    QVERIFY(logInSeen);
-    QCOMPARE(sitePagesDuringLogIn, QStringList());
+    QCOMPARE(form.components().sta0->text(), Texts::loggingIn());
+    QVERIFY(!form.authenticated());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(200);
+    QCOMPARE(m_fixture->pages(), QStringList());
+    QCOMPARE(form.components().sta0->text(), Texts::loggingIn());
+    m_fixture->releaseAccountReplies();
     QCOMPARE(m_fixture->accountRequests(), QStringList {QStringLiteral("/_pelorin/auth.php?m=u@x.jp&p=pw")});
 
     const QString expected = firstPage.startsWith(QLatin1Char('/')) ? m_fixture->siteOrigin() + firstPage : firstPage;
@@ -540,9 +535,10 @@ private:
 };
 } // namespace
 
-// The splash is there whenever the member waits: during a log-in still unanswered it is on
-// screen, and when the answer came before the window was made, the page is asked for first
-// and the splash follows at once. Either way it is showing when the start is done.
+// The splash is there whenever the member waits: with a log-in still unanswered it is on
+// screen until the window shows, and when the answer came before the window was made, the
+// page is asked for first and the splash follows at once. Either way it is showing when
+// the start-up returns.
 void TestStartup::splashWhileTheMemberWaits()
 {
     QFETCH(bool, answeredAhead);
@@ -566,26 +562,17 @@ void TestStartup::splashWhileTheMemberWaits()
         if (!askedWhenShown && qobject_cast<SplashScreen *>(shown))
             askedWhenShown = web->page()->requestedUrl().path();
     });
-    // Whether the splash is up while the answer is held; then the answer goes.
-    bool shownDuringWait = false;
-    QTimer watch;
-    watch.setSingleShot(true);
-    connect(&watch, &QTimer::timeout, this, [&] {
-        SplashScreen *splash = form.components().AdvSmoothSplashScreen1;
-        shownDuringWait = splash && splash->isShowing();
-        m_fixture->releaseAccountReplies();
-    });
-    if (!answeredAhead)
-        watch.start(200);
-
     QVERIFY(form.FormCreate());
     QVERIFY(form.components().AdvSmoothSplashScreen1->isShowing());
     QVERIFY(askedWhenShown);
     if (answeredAhead) {
         QCOMPARE(*askedWhenShown, QStringLiteral("/quenvel/index.php"));
     } else {
-        QVERIFY(shownDuringWait);
+        // The start-up returned with the answer still out: the splash is up, nothing asked.
         QCOMPARE(*askedWhenShown, QString());
+        QCOMPARE(web->page()->requestedUrl(), QUrl());
+        m_fixture->releaseAccountReplies();
+        QTRY_COMPARE(web->page()->requestedUrl().path(), QStringLiteral("/quenvel/index.php"));
     }
 }
 
