@@ -1,5 +1,6 @@
 #include "SkinFrame.h"
 
+#include "SvgPictures.h"
 #include "platform/DisplayPlatform.h"
 
 #include <QApplication>
@@ -54,14 +55,6 @@ SkinFrame *SkinFrame::install(QWidget *window, QWidget *body, Buttons buttons)
     layout->addWidget(body, 1);
     window->setProperty("skinned", true);
     return frame;
-}
-
-QList<SvgPictures::Request> SkinFrame::firstPictures()
-{
-    return {{QLatin1String(IconFile), IconSize},
-            {picture("caption-minimize.svg"), ButtonIconSize},
-            {picture("caption-maximize.svg"), ButtonIconSize},
-            {picture("caption-close.svg"), ButtonIconSize}};
 }
 
 SkinFrame::SkinFrame(QWidget *window, Buttons buttons)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "SvgPictures.h"
 
 #include <QList>
 #include <QPoint>
@@ -30,9 +29,6 @@ public:
 
     // Puts the frame around `window`, with `body` below the caption bar.
     static SkinFrame *install(QWidget *window, QWidget *body, Buttons buttons);
-    // What a caption bar with both buttons shows first, window not maximized: its icon and
-    // buttons, for drawing ahead (SvgPictures::prepare).
-    static QList<SvgPictures::Request> firstPictures();
 
     QMenu *systemMenu() const { return m_systemMenu; }
     static QPoint snapped(const QPoint &topLeft, const QSize &size, const QRect &screenArea);

@@ -1,23 +1,19 @@
 #include "SvgPictures.h"
 
+#include "BuiltPicture.h"
 #include "Logging.h"
-#include "PictureCache.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
-#include <QMutex>
 #include <QPainter>
-#include <QPointer>
-#include <QSet>
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
-#include <QThread>
-#include <QWaitCondition>
+#include <QtMath>
 
 namespace {
 
@@ -41,31 +37,48 @@ size_t qHash(const Key &key, size_t seed = 0)
                       qRound(key.opacity * 255));
 }
 
-// Where the pictures are kept between starts; read on the main thread, before any worker.
-const PictureCache &cache()
+int g_drawn = 0;
+
+// The picture's size in device pixels: a fractional one is rounded up, its last row and
+// column partly covered.
+QSize pixelSize(const Key &key)
 {
-    static const PictureCache instance(PictureCache::defaultFolder());
-    return instance;
+    return QSize(qCeil(key.size.width() * key.ratio), qCeil(key.size.height() * key.ratio));
 }
 
-// Drawn into an image, which any thread may paint; pixmaps belong to the main thread.
-// A picture kept from an earlier start is read back instead of drawn.
-QImage draw(const Key &key, const PictureCache &cache)
+// The build's rendering, for the densities it renders (see client/CMakeLists.txt).
+QImage built(const Key &key)
+{
+    const bool single = qFuzzyCompare(key.ratio, 1.0);
+    if (!single && !qFuzzyCompare(key.ratio, 2.0))
+        return {};
+    const int alpha = qRound(key.opacity * 255);
+    QString name = QStringLiteral(":/pictures/%1-%2x%3@%4x")
+                       .arg(QFileInfo(key.file).completeBaseName())
+                       .arg(key.size.width())
+                       .arg(key.size.height())
+                       .arg(single ? 1 : 2);
+    if (alpha != 255)
+        name += QStringLiteral("-o%1").arg(alpha);
+    QImage image = builtPicture(name + QStringLiteral(".argb"), pixelSize(key));
+    if (!image.isNull())
+        image.setDevicePixelRatio(key.ratio);
+    return image;
+}
+
+QImage draw(const Key &key)
 {
     QFile file(key.file);
-    PictureCache::Drawing drawing {key.file, {}, key.size, key.ratio, key.opacity};
+    QByteArray svg;
     if (file.open(QIODevice::ReadOnly))
-        drawing.svg = file.readAll();
-    if (QImage kept = drawing.svg.isEmpty() ? QImage() : cache.find(drawing); !kept.isNull()) {
-        kept.setDevicePixelRatio(key.ratio);
-        return kept;
-    }
-    QSvgRenderer renderer(drawing.svg);
+        svg = file.readAll();
+    QSvgRenderer renderer(svg);
     if (!renderer.isValid()) {
         qCWarning(lcClient) << "picture could not be read:" << key.file;
         return {};
     }
-    QImage image(PictureCache::pixelSize(drawing), QImage::Format_ARGB32_Premultiplied);
+    ++g_drawn;
+    QImage image(pixelSize(key), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -75,7 +88,6 @@ QImage draw(const Key &key, const PictureCache &cache)
     painter.scale(key.ratio, key.ratio);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(key.size)));
     painter.end();
-    cache.store(drawing, image);
     image.setDevicePixelRatio(key.ratio);
     return image;
 }
@@ -122,83 +134,15 @@ private:
     QString m_file;
 };
 
-// What the worker hands over, under a lock.
-struct Handover
-{
-    QMutex mutex;
-    QWaitCondition drawn;
-    QSet<Key> pending;
-    QHash<Key, QImage> images;
-};
-
-Handover &handover()
-{
-    static Handover instance;
-    return instance;
-}
-
 QHash<Key, QPixmap> &kept()
 {
     static QHash<Key, QPixmap> pixmaps;
     return pixmaps;
 }
 
-// The workers, of the main thread's making. One still drawing when the program ends
-// early (stopped during its start) is waited for before the application object goes,
-// as its painter and fonts need it.
-QList<QPointer<QThread>> &workers()
-{
-    static QList<QPointer<QThread>> list;
-    return list;
-}
-
-void waitForWorkers()
-{
-    for (const QPointer<QThread> &worker : std::as_const(workers())) {
-        if (worker)
-            worker->wait();
-    }
-}
-
 } // namespace
 
 namespace SvgPictures {
-
-void prepare(const QList<Request> &requests, qreal devicePixelRatio)
-{
-    QList<Key> keys;
-    {
-        Handover &shared = handover();
-        const QMutexLocker lock(&shared.mutex);
-        for (const Request &request : requests) {
-            const Key key {request.file, request.size, devicePixelRatio, request.opacity};
-            if (kept().contains(key) || shared.pending.contains(key) || shared.images.contains(key))
-                continue;
-            shared.pending.insert(key);
-            keys.append(key);
-        }
-    }
-    if (keys.isEmpty())
-        return;
-    // A thread of its own that ends once they are drawn: the fonts a picture's text
-    // loaded (a bold face of a large Japanese font) are held per thread, and go with it.
-    QThread *worker = QThread::create([keys, &keptBefore = cache()] {
-        Handover &shared = handover();
-        for (const Key &key : keys) {
-            QImage image = draw(key, keptBefore);
-            const QMutexLocker lock(&shared.mutex);
-            shared.images.insert(key, std::move(image));
-            shared.pending.remove(key);
-            shared.drawn.wakeAll();
-        }
-    });
-    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    static const bool waitedForAtExit = (qAddPostRoutine(waitForWorkers), true);
-    Q_UNUSED(waitedForAtExit);
-    workers().removeAll(nullptr);
-    workers().append(worker);
-    worker->start();
-}
 
 QPixmap pixmap(const QString &file, const QSize &size, qreal devicePixelRatio, qreal opacity)
 {
@@ -206,22 +150,9 @@ QPixmap pixmap(const QString &file, const QSize &size, qreal devicePixelRatio, q
     const auto found = kept().constFind(key);
     if (found != kept().constEnd())
         return *found;
-    QImage image;
-    bool ahead = false;
-    {
-        Handover &shared = handover();
-        QMutexLocker lock(&shared.mutex);
-        while (shared.pending.contains(key))
-            shared.drawn.wait(&shared.mutex);
-        const auto it = shared.images.find(key);
-        if (it != shared.images.end()) {
-            image = std::move(*it);
-            shared.images.erase(it);
-            ahead = true;
-        }
-    }
-    if (!ahead)
-        image = draw(key, cache());
+    QImage image = built(key);
+    if (image.isNull())
+        image = draw(key);
     QPixmap result = QPixmap::fromImage(std::move(image));
     kept().insert(key, result);
     return result;
@@ -230,6 +161,11 @@ QPixmap pixmap(const QString &file, const QSize &size, qreal devicePixelRatio, q
 QIcon icon(const QString &file)
 {
     return QIcon(new PictureIconEngine(file));
+}
+
+int drawnCount()
+{
+    return g_drawn;
 }
 
 } // namespace SvgPictures

@@ -23,6 +23,7 @@
 #include "SettingsStore.h"
 #include "SkinFrame.h"
 #include "SplashScreen.h"
+#include "StartUp.h"
 #include "SvgPictures.h"
 #include "SystemReachability.h"
 #include "Texts.h"
@@ -59,46 +60,9 @@ const QString ScriptMarker = QStringLiteral("OnGoPatMaker()");
 constexpr int ApplicationIconSizes[] = {16, 24, 32, 48, 64, 128};
 const char ApplicationIconFile[] = ":/assets/app-icon.svg";
 
-// What the window and the splash show first: the banner, the toolbar in its first
-// state, the splash's picture and the program's icon.
-QList<SvgPictures::Request> startPictures()
-{
-    const auto asset = [](const QString &name) { return QStringLiteral(":/assets/") + name + QStringLiteral(".svg"); };
-    QList<SvgPictures::Request> pictures {
-        {asset(QStringLiteral("banner-left")), QSize(400, 64)},
-        {asset(QStringLiteral("banner-right")), QSize(512, 64)},
-        {asset(QStringLiteral("toolbar-panel")), QSize(147, 44)},
-        {asset(QStringLiteral("splash")), SplashScreen::PictureSize, SplashScreen::PictureOpacity},
-    };
-    for (const char *nav : {"back", "forward", "stop", "reload"})
-        for (const char *state : {"normal", "disabled"})
-            pictures.append(
-                {asset(QStringLiteral("nav-%1-%2").arg(QLatin1String(nav), QLatin1String(state))), QSize(31, 31)});
-    for (const char *page : {"home", "race", "yoso", "tohyo", "data", "sokuho", "option", "help"})
-        pictures.append({asset(QStringLiteral("btn-") + QLatin1String(page)), QSize(92, 44)});
-    for (int size : ApplicationIconSizes)
-        pictures.append({QLatin1String(ApplicationIconFile), QSize(size, size)});
-    pictures.append(SkinFrame::firstPictures());
-    return pictures;
-}
-
 Reachability *g_testReachability = nullptr;
 std::chrono::milliseconds g_logInRetryFirst {TfrmPelorin::LogInRetryFirst};
 std::chrono::milliseconds g_logInRetryLongest {TfrmPelorin::LogInRetryLongest};
-
-// How long after the first page has loaded the start-up's freed memory goes back.
-constexpr int StartUpMemoryDelay = 1000; // ms
-
-// The start-up draws pictures, styles and the page's first frames in memory it frees
-// again, which the allocator keeps for itself unless told. Shortly after the first page
-// has loaded, that memory goes back to the system.
-void releaseStartUpMemory(BrowserView *view)
-{
-    QObject::connect(
-        view, &QWebEngineView::loadFinished, view,
-        [view] { QTimer::singleShot(StartUpMemoryDelay, view, [] { Platform::releaseFreedMemory(); }); },
-        Qt::SingleShotConnection);
-}
 
 // A status-bar panel: plain text, read out by assistive technology as it changes. Its
 // text is its name (an accessible name of its own would hide the text), what it shows is
@@ -118,27 +82,10 @@ QLabel *statusPanel(QWidget *parent, const char *objectName, int width, const QS
 
 } // namespace
 
-TfrmPelorin::StartUp TfrmPelorin::prepareStart()
-{
-    SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());
-    StartUp startUp;
-    // Only the account is needed to send the log-in ahead; the PINs are deciphered when
-    // the window reads its settings, not before the web engine starts.
-    const SettingsStore store(QString::fromLatin1(SettingsNames::ClientSection));
-    MemberSettings member;
-    member.userName = store.readString(SettingsNames::UserName);
-    member.pass = store.readString(SettingsNames::Pass);
-    if (member.hasAccount())
-        startUp.logIn = std::make_unique<AccountProtocol::StartedLogIn>(member.userName, member.pass);
-    startUp.profile = BrowserProfile::shared();
-    return startUp;
-}
-
 QIcon TfrmPelorin::applicationIcon()
 {
-    // Each window hands its icon to the desktop in every size it has. They are among the
-    // start's pictures (prepareStart() or the window has asked for them), drawn on the
-    // picture thread, so none of them is drawn on the main thread as a window is made.
+    // Each window hands its icon to the desktop in every size it has; the build renders
+    // them all.
     QIcon icon;
     for (int size : ApplicationIconSizes)
         icon.addPixmap(
@@ -152,14 +99,8 @@ TfrmPelorin::TfrmPelorin(QWidget *parent)
     setObjectName(QStringLiteral("TfrmPelorin"));
     httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
     setWindowTitle(Texts::productTitle());
-    // Drawn on a worker thread while the rest of the window is made (nothing twice when
-    // prepareStart() has begun it), and set on the banner and toolbar at the end.
-    SvgPictures::prepare(startPictures(), qApp->devicePixelRatio());
     setWindowIcon(applicationIcon());
     ui.spDynamicSkinForm1 = SkinFrame::install(this, buildBody(), SkinFrame::Minimize | SkinFrame::Maximize);
-    for (const PictureLabel &picture : std::as_const(m_pictureLabels))
-        picture.label->setPixmap(SvgPictures::pixmap(picture.file, picture.size, qApp->devicePixelRatio()));
-    m_pictureLabels.clear();
     // A stored size narrower than the toolbar is the member's choice and comes back as it
     // was stored: the layout does not impose its minimum on the window.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
@@ -254,11 +195,12 @@ QWidget *TfrmPelorin::buildBanner()
     auto *layout = new QHBoxLayout(Panel2);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto picture = [this, Panel2](const char *file, QSize size, const QString &name) {
+    auto picture = [Panel2](const char *file, QSize size, const QString &name) {
         auto *label = new QLabel(Panel2);
         label->setFixedSize(size);
         label->setAccessibleName(name);
-        m_pictureLabels.append({label, QStringLiteral(":/assets/") + QLatin1String(file), size});
+        label->setPixmap(
+            SvgPictures::pixmap(QStringLiteral(":/assets/") + QLatin1String(file), size, qApp->devicePixelRatio()));
         return label;
     };
     layout->addWidget(picture("banner-left.svg", QSize(400, 64), Texts::productTitle()));
@@ -286,7 +228,8 @@ QWidget *TfrmPelorin::buildToolBar()
     auto *Panel1 = new QLabel(bar);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedSize(147, 44);
-    m_pictureLabels.append({Panel1, QStringLiteral(":/assets/toolbar-panel.svg"), QSize(147, 44)});
+    Panel1->setPixmap(
+        SvgPictures::pixmap(QStringLiteral(":/assets/toolbar-panel.svg"), QSize(147, 44), qApp->devicePixelRatio()));
     auto navButton = [Panel1](const char *base, int left, const QString &name) {
         auto *button = new ImageButton(QStringLiteral("nav-") + QLatin1String(base), QSize(31, 31), name, Panel1);
         button->move(left, 6);
@@ -441,7 +384,7 @@ bool TfrmPelorin::FormCreate()
         // Asked to close while the wizard was open: the account it took is written.
         if (m_closeAsked && m_closeAsked())
             return true;
-        releaseStartUpMemory(ui.web);
+        StartUp::releaseMemoryAfterFirstPage(ui.web);
         if (m_startedLogIn && m_startedLogIn->isFor(m_member.userName, m_member.pass)
             && !m_startedLogIn->isAnswered()) {
             // The answer is still out: the window shows meanwhile, saying so in its status

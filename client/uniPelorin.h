@@ -38,24 +38,12 @@ class TfrmPelorin : public QWidget
 public:
     static constexpr QSize DesignClientSize {910, 722};
 
-    // What the start-up begins before the window is made.
-    struct StartUp
-    {
-        std::shared_ptr<BrowserProfile> profile; // held until the window has gone
-        std::unique_ptr<AccountProtocol::StartedLogIn> logIn; // the stored member's, if any
-    };
-    // Starts, before the window is made, what takes longest to get ready: the stored
-    // member's log-in is sent, the web engine starts with the browser's profile on this
-    // thread while the account server answers, and the pictures the window and the
-    // splash show first are drawn meanwhile on a worker thread. The site itself hears
-    // nothing until the window has the answer and it is yes.
-    static StartUp prepareStart();
     // The program's icon, in the sizes the desktop takes it in.
     static QIcon applicationIcon();
-    // The log-in prepareStart() sent: the start-up's log-in takes its answer instead of
-    // sending another, when it is for the same member. While that answer is still out,
-    // FormCreate() returns and the window shows, saying so in its status bar; the
-    // start-up goes on from the event loop once the answer comes.
+    // The log-in the start sent ahead (StartUp::begin()): the start-up's log-in takes its
+    // answer instead of sending another, when it is for the same member. While that answer
+    // is still out, FormCreate() returns and the window shows, saying so in its status bar;
+    // the start-up goes on from the event loop once the answer comes.
     void setStartedLogIn(std::unique_ptr<AccountProtocol::StartedLogIn> logIn) { m_startedLogIn = std::move(logIn); }
 
     explicit TfrmPelorin(QWidget *parent = nullptr);
@@ -200,12 +188,4 @@ private:
     RetrySchedule *m_logInRetry = nullptr;
     std::unique_ptr<Reachability> m_reachability; // the system's, once a retry needs it
     bool m_splashDue = false;
-    // Pictures the banner and toolbar take once the web engine has started.
-    struct PictureLabel
-    {
-        QLabel *label;
-        QString file;
-        QSize size;
-    };
-    QList<PictureLabel> m_pictureLabels;
 };

@@ -1,34 +1,21 @@
 #include "Pictures.h"
 
-#include "Logging.h"
+#include "BuiltPicture.h"
 
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QResource>
 
 #include <utility>
 
 namespace {
 
-// A rendering of the artwork, as the build made it: raw premultiplied ARGB, side x side.
-// Null when the build has none.
+// A rendering of the artwork, as the build made it, side x side. Null when the build has
+// none.
 QPixmap rendered(const char *name, int side)
 {
-    const QResource resource(QStringLiteral(":/news/%1-%2.argb").arg(QLatin1String(name)).arg(side));
-    if (!resource.isValid())
-        return {};
-    if (resource.compressionAlgorithm() != QResource::NoCompression || resource.size() != qint64(side) * side * 4) {
-        qCWarning(lcNews) << "picture not stored as the build renders it; the stand-in is shown:"
-                          << resource.fileName();
-        return {};
-    }
-    QImage image(resource.data(), side, side, side * 4, QImage::Format_ARGB32_Premultiplied);
-    // The pixels stay where the program holds them, read-only: no copy on the heap, unless
-    // they are not aligned as the image needs.
-    if (quintptr(resource.data()) % alignof(quint32) != 0)
-        return QPixmap::fromImage(image.copy());
-    return QPixmap::fromImage(std::move(image));
+    return QPixmap::fromImage(
+        builtPicture(QStringLiteral(":/news/%1-%2.argb").arg(QLatin1String(name)).arg(side), QSize(side, side)));
 }
 
 // A rounded green tile: the stand-in for both pictures, with a white dot for the icon and

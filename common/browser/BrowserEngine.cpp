@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
+#include <QStringList>
 
 #include <cstring>
 
@@ -52,22 +53,28 @@ QByteArray engineFlags(const QByteArray &given)
     return given.isEmpty() ? QByteArray(ScriptEngineFlags) : given + ' ' + ScriptEngineFlags;
 }
 
+// The engine's flags: the variable's when it is set, else those after --webEngineArgs.
+// The engine reads the arguments only when the variable is not set, so they move into it
+// and setting it drops none of them. Written only where it changes.
+void setEngineFlags(const QStringList &arguments)
+{
+    QByteArray given = qgetenv(ChromiumFlagsVariable);
+    if (!qEnvironmentVariableIsSet(ChromiumFlagsVariable)) {
+        const qsizetype marker = arguments.indexOf(QLatin1String("--webEngineArgs"));
+        if (marker >= 0)
+            given = arguments.mid(marker + 1).join(QLatin1Char(' ')).toLocal8Bit();
+    }
+    const QByteArray wanted = engineFlags(given);
+    if (!qEnvironmentVariableIsSet(ChromiumFlagsVariable) || given != wanted)
+        qputenv(ChromiumFlagsVariable, wanted);
+}
+
 void prepareEnvironment()
 {
     // Once the application object exists (the profile calls this just before the engine
-    // starts): the engine reads its flags from the variable when it is set, and from the
-    // arguments after --webEngineArgs only when it is not. Those arguments move into the
-    // variable, so that setting it drops none of them.
-    if (QCoreApplication::instance()) {
-        QByteArray given = qgetenv(ChromiumFlagsVariable);
-        if (!qEnvironmentVariableIsSet(ChromiumFlagsVariable)) {
-            const QStringList arguments = QCoreApplication::arguments();
-            const qsizetype marker = arguments.indexOf(QLatin1String("--webEngineArgs"));
-            if (marker >= 0)
-                given = arguments.mid(marker + 1).join(QLatin1Char(' ')).toLocal8Bit();
-        }
-        qputenv(ChromiumFlagsVariable, engineFlags(given));
-    }
+    // starts), from its arguments; prepare() has set them from main's already.
+    if (QCoreApplication::instance())
+        setEngineFlags(QCoreApplication::arguments());
     if (g_answer == RemoteDebugging::Allowed)
         return;
     if (qEnvironmentVariableIsSet(RemoteDebuggingVariable)) {
@@ -96,6 +103,11 @@ void prepareEnvironment()
 void prepare(int &argc, char **argv, RemoteDebugging debugging)
 {
     g_answer = debugging;
+    // The whole environment now, before the application object starts any thread.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    setEngineFlags(arguments);
     prepareEnvironment();
     if (debugging == RemoteDebugging::Allowed)
         return;

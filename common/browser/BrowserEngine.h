@@ -21,9 +21,10 @@ enum class RemoteDebugging
 // What this build does with a request for remote debugging.
 RemoteDebugging builtRemoteDebugging();
 
-// Call first thing in main, before the application object exists: removes the requests
-// for remote debugging from the environment and from the arguments (argc shrinks), unless
-// `debugging` allows them. What was removed is logged.
+// Call first thing in main, before the application object exists: sets the engine's
+// flags (see prepareEnvironment()) and removes the requests for remote debugging from the
+// environment and from the arguments (argc shrinks), unless `debugging` allows them. What
+// was removed is logged.
 void prepare(int &argc, char **argv, RemoteDebugging debugging = builtRemoteDebugging());
 
 // The engine's flags (QTWEBENGINE_CHROMIUM_FLAGS) as the program runs the engine: those
@@ -33,7 +34,9 @@ QByteArray engineFlags(const QByteArray &given);
 // The same for the environment alone, with the answer given to prepare (the build's when
 // it was not called). The browser's profile calls it before the engine starts, so a
 // program that did not call prepare still keeps the port closed. Once the application
-// object exists it also sets the engine's flags as engineFlags() gives them.
+// object exists it also sets the engine's flags as engineFlags() gives them. The
+// environment is written only where it changes: after prepare(), nothing is left to
+// write, so no setenv runs beside the threads of the start (setenv is not thread-safe).
 void prepareEnvironment();
 
 } // namespace BrowserEngine

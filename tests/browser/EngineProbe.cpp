@@ -1,6 +1,8 @@
 // Starts the web engine as the client does, with the given answer to remote debugging
 // ("allowed" or "refused"), waits until a page has loaded, then says whether anything
-// answers at the given port of the loopback: "open" or "closed". The web engine starts
+// answers at the given port of the loopback: "open" or "closed"; and on a second line
+// whether the engine's environment stood as prepare() left it before the application
+// object was made ("settled") or was written again later ("rewritten"). The web engine starts
 // once per process, so the engine test runs this program once for each case.
 //   engine-probe allowed|refused <port> [more arguments, as the engine reads them]
 #include "BrowserEngine.h"
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 int main(int argc, char *argv[])
 {
@@ -22,6 +25,10 @@ int main(int argc, char *argv[])
     const quint16 port = static_cast<quint16>(std::atoi(argv[2]));
     BrowserEngine::prepare(argc, argv,
                            allowed ? BrowserEngine::RemoteDebugging::Allowed : BrowserEngine::RemoteDebugging::Refused);
+    // What the threads of the application and of the engine will find.
+    const auto environment
+        = [] { return std::make_pair(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), qgetenv("QTWEBENGINE_REMOTE_DEBUGGING")); };
+    const auto prepared = environment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
 
@@ -42,5 +49,6 @@ int main(int argc, char *argv[])
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     std::puts(socket.waitForConnected(3000) ? "open" : "closed");
+    std::puts(environment() == prepared ? "settled" : "rewritten");
     return 0;
 }

@@ -435,7 +435,8 @@ void TestBrowserEngine::remoteDebugging_data()
 }
 
 // Each way of asking the engine for its remote debugging port opens it in a developer's
-// build, and none does in a member's.
+// build, and none does in a member's; either way the environment is settled before the
+// application object exists.
 void TestBrowserEngine::remoteDebugging()
 {
     QFETCH(QString, answer);
@@ -462,7 +463,10 @@ void TestBrowserEngine::remoteDebugging()
     probe.start(QStringLiteral(ENGINE_PROBE), arguments);
     QVERIFY(probe.waitForFinished(60000));
     QCOMPARE(probe.exitCode(), 0);
-    QCOMPARE(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), expected);
+    // The environment is complete before the application object starts its threads: the
+    // engine's start writes nothing more (setenv beside another thread is not safe).
+    const QStringList said = QString::fromLatin1(probe.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(said, (QStringList {expected, QStringLiteral("settled")}));
 }
 
 void TestBrowserEngine::engineFlags_data()

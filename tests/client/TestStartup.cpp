@@ -6,6 +6,7 @@
 #include "SettingsNames.h"
 #include "SettingsStore.h"
 #include "SplashScreen.h"
+#include "StartUp.h"
 #include "TestCertificates.h"
 #include "Texts.h"
 #include "UserSandbox.h"
@@ -229,7 +230,7 @@ void TestStartup::siteHearsNothingBeforeTheLogIn()
 
     // The log-in goes out before the web engine starts, and the window takes its answer
     // instead of sending another.
-    TfrmPelorin::StartUp startUp = TfrmPelorin::prepareStart();
+    StartUp::Begun startUp = StartUp::begin();
     QVERIFY(startUp.logIn);
     QTRY_COMPARE(m_fixture->accountRequests().size(), 1);
     TfrmPelorin form;
@@ -546,7 +547,7 @@ void TestStartup::splashWhileTheMemberWaits()
     m_fixture->answerAccount(200, Accepted.toStdString());
     if (!answeredAhead)
         m_fixture->holdAccountReplies(std::chrono::seconds(10));
-    TfrmPelorin::StartUp startUp = TfrmPelorin::prepareStart();
+    StartUp::Begun startUp = StartUp::begin();
     QVERIFY(startUp.logIn);
     if (answeredAhead)
         QTRY_VERIFY(startUp.logIn->isAnswered());

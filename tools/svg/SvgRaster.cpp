@@ -8,7 +8,7 @@
 
 namespace SvgRaster {
 
-QImage render(QSvgRenderer &renderer, const QSize &size)
+QImage render(QSvgRenderer &renderer, const QSize &size, qreal opacity)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -16,6 +16,7 @@ QImage render(QSvgRenderer &renderer, const QSize &size)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(opacity);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     painter.end();
     return image;

@@ -12,8 +12,9 @@ class QSvgRenderer;
 namespace SvgRaster {
 
 // The whole drawing scaled to exactly `size` pixels, anti-aliased, on a transparent
-// background, in premultiplied ARGB.
-QImage render(QSvgRenderer &renderer, const QSize &size);
+// background, in premultiplied ARGB; each shape at `opacity`, as when the artwork is
+// painted straight on a widget at that opacity.
+QImage render(QSvgRenderer &renderer, const QSize &size, qreal opacity = 1.0);
 
 // Writes `image` to `path`, the kind chosen by the name's ending: ".argb", the rows of
 // premultiplied 32-bit pixels in the machine's byte order and nothing else (what the
