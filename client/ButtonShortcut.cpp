@@ -5,6 +5,7 @@
 
 ButtonShortcut::ButtonShortcut(const QList<QKeySequence> &keys, QAbstractButton *button, QWidget *window)
     : QShortcut(window)
+    , m_watched(button)
     , m_button(button)
 {
     setKeys(keys);
@@ -18,7 +19,7 @@ ButtonShortcut::ButtonShortcut(const QList<QKeySequence> &keys, QAbstractButton 
 bool ButtonShortcut::eventFilter(QObject *watched, QEvent *event)
 {
     // Whoever turns the button on or off turns its keys with it.
-    if (watched == m_button && event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange && watched == m_watched && m_button)
         setEnabled(m_button->isEnabled());
     return false;
 }

@@ -20,5 +20,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Compared as it is: the button may be in its destructor when its last events come,
+    // when nothing of it but its address may be touched.
+    const QObject *m_watched;
     QPointer<QAbstractButton> m_button;
 };

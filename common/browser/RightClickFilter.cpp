@@ -7,6 +7,7 @@
 
 RightClickFilter::RightClickFilter(QWebEngineView *view)
     : QObject(view)
+    , m_watchedView(view)
     , m_view(view)
 {
     view->installEventFilter(this);
@@ -28,10 +29,11 @@ void RightClickFilter::watchChildren()
 
 bool RightClickFilter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_view)
-        return false;
-    if (watched == m_view) {
-        if (event->type() == QEvent::ChildAdded) {
+    // The event's kind first: the view is looked at only for the few this filter takes,
+    // none of which comes while the view is being destroyed.
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == m_watchedView) {
             QObject *child = static_cast<QChildEvent *>(event)->child();
             if (child->isWidgetType())
                 child->installEventFilter(this);
@@ -39,19 +41,20 @@ bool RightClickFilter::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, this, &RightClickFilter::watchChildren);
         }
         return false;
-    }
-    if (watched != m_view->focusProxy())
-        return false;
-    switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-        return static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
+        return isOnPage(watched) && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
     case QEvent::ContextMenu:
         // Qt derives a menu request from a right press (from the release on Windows). The
         // render widget of this engine version ignores it, but it is a right click all the same.
-        return static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse;
+        return isOnPage(watched) && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse;
     default:
         return false;
     }
+}
+
+bool RightClickFilter::isOnPage(const QObject *watched) const
+{
+    return m_view && watched != m_watchedView && watched == m_view->focusProxy();
 }

@@ -25,6 +25,11 @@ protected:
 
 private:
     void watchChildren();
+    // The view's render widget, which shows the page.
+    bool isOnPage(const QObject *watched) const;
 
+    // Compared as it is: the view may be in its destructor when its last events come,
+    // when nothing of it but its address may be touched.
+    const QObject *m_watchedView;
     QPointer<QWebEngineView> m_view;
 };
