@@ -3,11 +3,11 @@
 #include "BrowserEngine.h"
 #include "BrowserProfile.h"
 #include "BrowserView.h"
-#include "ClientSettings.h"
-#include "SettingsNames.h"
-#include "SettingsStore.h"
 #include "platform/OrderlyClose.h"
 #include "platform/Platform.h"
+#include "settings/ClientSettings.h"
+#include "settings/SettingsNames.h"
+#include "settings/SettingsStore.h"
 #include "uniPelorin.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AccountProtocol.h"
+#include "net/AccountProtocol.h"
 
 #include <memory>
 

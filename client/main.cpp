@@ -1,9 +1,9 @@
 #include "Application.h"
-#include "HttpClient.h"
 #include "ModalCloser.h"
 #include "StartUp.h"
+#include "net/HttpClient.h"
+#include "net/SingleInstance.h"
 #include "platform/OrderlyClose.h"
-#include "platform/SingleInstance.h"
 #include "uniPelorin.h"
 
 #include <QThread>

@@ -1,12 +1,12 @@
 #include "uniChangePass.h"
 
-#include "AccountProtocol.h"
 #include "Application.h"
 #include "InputGuard.h"
 #include "LatinEdit.h"
 #include "MessageDialog.h"
 #include "SkinFrame.h"
 #include "Texts.h"
+#include "net/AccountProtocol.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

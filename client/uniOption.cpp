@@ -1,12 +1,12 @@
 #include "uniOption.h"
 
-#include "AccountProtocol.h"
 #include "Application.h"
 #include "InputGuard.h"
 #include "LatinEdit.h"
 #include "MessageDialog.h"
 #include "SkinFrame.h"
 #include "Texts.h"
+#include "net/AccountProtocol.h"
 #include "uniChangePass.h"
 
 #include <QGridLayout>

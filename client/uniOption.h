@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClientSettings.h"
-#include "HttpClient.h"
+#include "net/HttpClient.h"
+#include "settings/ClientSettings.h"
 
 #include <QDialog>
 

@@ -1,6 +1,5 @@
 #include "uniPelorin.h"
 
-#include "AccountProtocol.h"
 #include "Application.h"
 #include "BrowserProfile.h"
 #include "BrowserView.h"
@@ -19,8 +18,6 @@
 #include "PageZoom.h"
 #include "PopupWindow.h"
 #include "RetrySchedule.h"
-#include "SettingsNames.h"
-#include "SettingsStore.h"
 #include "SkinFrame.h"
 #include "SplashScreen.h"
 #include "StartUp.h"
@@ -28,8 +25,11 @@
 #include "SystemReachability.h"
 #include "Texts.h"
 #include "WindowPlacement.h"
+#include "net/AccountProtocol.h"
 #include "platform/Platform.h"
 #include "platform/VersionInfo.h"
+#include "settings/SettingsNames.h"
+#include "settings/SettingsStore.h"
 #include "uniOption.h"
 #include "uniStart.h"
 

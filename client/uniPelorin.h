@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AccountProtocol.h"
-#include "ClientSettings.h"
-#include "HttpClient.h"
 #include "ServiceUrls.h"
+#include "net/AccountProtocol.h"
+#include "net/HttpClient.h"
+#include "settings/ClientSettings.h"
 
 #include <QIcon>
 #include <QString>

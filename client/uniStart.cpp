@@ -1,6 +1,5 @@
 #include "uniStart.h"
 
-#include "AccountProtocol.h"
 #include "Application.h"
 #include "Cp932.h"
 #include "InputGuard.h"
@@ -8,6 +7,7 @@
 #include "MessageDialog.h"
 #include "SkinFrame.h"
 #include "Texts.h"
+#include "net/AccountProtocol.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #include "ServiceUrls.h"
 
-#include "ClientSettings.h"
 #include "CredentialPages.h"
 #include "FormEncoding.h"
+#include "settings/ClientSettings.h"
 
 namespace ServiceUrls {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ClientSettings.h"
+#include "settings/ClientSettings.h"
 
 #include <QList>
 #include <QRect>

@@ -8,12 +8,12 @@
 #include "PollExchange.h"
 #include "PollProcess.h"
 #include "RetrySchedule.h"
-#include "SettingsNames.h"
-#include "SettingsStore.h"
 #include "Texts.h"
 #include "platform/Platform.h"
 #include "platform/StartupShortcut.h"
 #include "platform/SystemEvents.h"
+#include "settings/SettingsNames.h"
+#include "settings/SettingsStore.h"
 
 #include <QAction>
 #include <QCloseEvent>

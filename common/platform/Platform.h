@@ -1,29 +1,12 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
-#include <memory>
-#include <utility>
-
-class QSettings;
 class QUrl;
 
 // Everything the programs need of the operating system, one facade for all of them.
 // Each OS has its own implementation file, chosen by the build: callers never #ifdef.
 namespace Platform {
-
-// The per-user settings key: the registry key on Windows, the native file elsewhere.
-std::unique_ptr<QSettings> openSettingsKey();
-
-// Writes `values` (name, text) into `section` of the settings key and keeps every other
-// value and section as it is, the other program's too when it writes at the same moment.
-// The key is never left damaged: here the whole file is written anew beside the real one
-// (a link followed to it), flushed to disk, read back and checked, and only then put in
-// its place in one step, private to its user (0600; a folder made for it 0700, and a file
-// others could read closed to them by the replacement). False, with the reason in the
-// log, when anything fails: then the key is exactly as it was.
-bool writeSettingsSection(const QString &section, const QList<std::pair<QString, QString>> &values);
 
 // Opens a page in the user's own web browser. The result is not the caller's concern.
 void openUrlOutside(const QUrl &url);

@@ -1,11 +1,9 @@
 #include "Logging.h"
 #include "Platform.h"
-#include "SettingsNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -60,13 +58,6 @@ bool isPrivateFolder(const QByteArray &folder)
 } // namespace
 
 namespace Platform {
-
-std::unique_ptr<QSettings> openSettingsKey()
-{
-    // $XDG_CONFIG_HOME/Pelorin Quenvel Kit.conf, one group per section.
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QString::fromLatin1(SettingsNames::Key));
-}
 
 QString applicationDataFolder()
 {

@@ -11,10 +11,10 @@
 // It exists so that the notifier never loads the network libraries: it idles all day, and
 // they would stay in it for the rest of the day once loaded.
 #include "Cp932.h"
-#include "HttpClient.h"
 #include "Logging.h"
 #include "PollExchange.h"
 #include "UpdateLog.h"
+#include "net/HttpClient.h"
 
 #include <QCoreApplication>
 #include <QFile>

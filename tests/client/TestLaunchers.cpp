@@ -1,11 +1,11 @@
 #include "ClientTestCase.h"
 #include "CredentialPages.h"
 #include "ImageButton.h"
-#include "SettingsNames.h"
-#include "SettingsStore.h"
 #include "SplashScreen.h"
 #include "UrlCatcher.h"
 #include "UserSandbox.h"
+#include "settings/SettingsNames.h"
+#include "settings/SettingsStore.h"
 #include "uniPelorin.h"
 
 #include <QAction>

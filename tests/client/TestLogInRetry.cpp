@@ -1,12 +1,12 @@
 #include "ClientTestCase.h"
 #include "FakeReachability.h"
-#include "HttpClient.h"
 #include "LoopbackServer.h"
 #include "Modal.h"
 #include "RetrySchedule.h"
-#include "SettingsNames.h"
-#include "SettingsStore.h"
 #include "Texts.h"
+#include "net/HttpClient.h"
+#include "settings/SettingsNames.h"
+#include "settings/SettingsStore.h"
 #include "uniPelorin.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 // Writes one section of the settings store again and again, as the other program
 // does at the same time as ours: args are the section name and the number of passes.
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QStringList>

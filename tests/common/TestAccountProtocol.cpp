@@ -1,8 +1,8 @@
-#include "AccountProtocol.h"
-#include "HttpClient.h"
 #include "LoopbackServer.h"
 #include "Origins.h"
 #include "Texts.h"
+#include "net/AccountProtocol.h"
+#include "net/HttpClient.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

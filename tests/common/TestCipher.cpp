@@ -1,6 +1,6 @@
 #include "Cp932.h"
-#include "CredentialCipher.h"
-#include "Haval.h"
+#include "settings/CredentialCipher.h"
+#include "settings/Haval.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "ClientSettings.h"
-#include "CredentialCipher.h"
 #include "CredentialPages.h"
 #include "ServiceUrls.h"
-#include "SettingsNames.h"
-#include "SettingsStore.h"
 #include "UserSandbox.h"
 #include "WindowPlacement.h"
+#include "settings/ClientSettings.h"
+#include "settings/CredentialCipher.h"
+#include "settings/SettingsNames.h"
+#include "settings/SettingsStore.h"
 
 #include <QFile>
 #include <QSettings>

@@ -1,7 +1,7 @@
-#include "HttpClient.h"
 #include "InputGuard.h"
 #include "LogCapture.h"
 #include "LoopbackServer.h"
+#include "net/HttpClient.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

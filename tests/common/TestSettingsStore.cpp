@@ -1,6 +1,6 @@
-#include "SettingsNames.h"
-#include "SettingsStore.h"
 #include "UserSandbox.h"
+#include "settings/SettingsNames.h"
+#include "settings/SettingsStore.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,13 +3,13 @@
 // out, and one each expired, for another host, and from an authority nobody trusts. The
 // test's own authority is trusted through HttpClient::setAuthoritiesForTesting, since
 // Qt 6.4 takes authorities only from the system's store (/etc/ssl/certs).
-#include "AccountProtocol.h"
-#include "HttpClient.h"
 #include "LogCapture.h"
 #include "LoopbackServer.h"
 #include "Origins.h"
 #include "TestCertificates.h"
 #include "Texts.h"
+#include "net/AccountProtocol.h"
+#include "net/HttpClient.h"
 
 #include <QSslCertificate>
 #include <QTest>

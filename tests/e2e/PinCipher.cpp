@@ -4,7 +4,7 @@
 //
 //   e2e_pin encrypt <text>   prints the value the store holds for <text>
 //   e2e_pin decrypt <value>  prints the text a stored value stands for
-#include "CredentialCipher.h"
+#include "settings/CredentialCipher.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -3,8 +3,8 @@
 // asking the first copy to come forward. With "lock" it tries the lock alone, as the
 // notifier does, and prints "first" or "taken"; with "hold" it does the same and, when
 // first, keeps the lock until its input ends (or it is killed).
+#include "net/SingleInstance.h"
 #include "platform/InstanceLock.h"
-#include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,5 +1,5 @@
+#include "net/SingleInstance.h"
 #include "platform/InstanceLock.h"
-#include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "CredentialCipher.h"
+#include "settings/CredentialCipher.h"
 
 #include "Cp932.h"
-#include "Haval.h"
 #include "Logging.h"
+#include "settings/Haval.h"
 
 #include <array>
 #include <charconv>

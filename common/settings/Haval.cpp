@@ -1,4 +1,4 @@
-#include "Haval.h"
+#include "settings/Haval.h"
 
 #include <array>
 #include <bit>

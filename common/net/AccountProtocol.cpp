@@ -1,13 +1,13 @@
-#include "AccountProtocol.h"
+#include "net/AccountProtocol.h"
 
 #include "AppError.h"
 #include "Cp932.h"
 #include "DecimalText.h"
 #include "FormEncoding.h"
-#include "HttpClient.h"
 #include "Logging.h"
 #include "ServiceUrls.h"
 #include "XmlReader.h"
+#include "net/HttpClient.h"
 
 namespace AccountProtocol {
 

@@ -1,14 +1,14 @@
-#include "SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include "DecimalText.h"
 #include "Logging.h"
-#include "platform/Platform.h"
+#include "settings/SettingsFile.h"
 
 #include <QSettings>
 
 SettingsStore::SettingsStore(const QString &section)
     : m_section(section)
-    , m_settings(Platform::openSettingsKey())
+    , m_settings(SettingsFile::openKey())
 {
     m_settings->beginGroup(section);
 }
@@ -80,7 +80,7 @@ bool SettingsStore::commit()
 {
     if (m_pending.isEmpty())
         return true;
-    if (!Platform::writeSettingsSection(m_section, m_pending))
+    if (!SettingsFile::writeSection(m_section, m_pending))
         return false;
     m_pending.clear();
     return true;

@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "net/SingleInstance.h"
 
 #include "Logging.h"
 

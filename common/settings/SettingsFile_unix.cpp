@@ -1,5 +1,6 @@
 #include "Logging.h"
-#include "Platform.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,11 +129,18 @@ QMap<QString, QVariant> allValues(QSettings &settings)
 
 } // namespace
 
-namespace Platform {
+namespace SettingsFile {
 
-bool writeSettingsSection(const QString &section, const QList<std::pair<QString, QString>> &values)
+std::unique_ptr<QSettings> openKey()
 {
-    const QString location = openSettingsKey()->fileName();
+    // $XDG_CONFIG_HOME/Pelorin Quenvel Kit.conf, one group per section.
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QString::fromLatin1(SettingsNames::Key));
+}
+
+bool writeSection(const QString &section, const QList<std::pair<QString, QString>> &values)
+{
+    const QString location = openKey()->fileName();
     const QString target = realFile(location);
     if (target.isEmpty())
         return false;
@@ -254,4 +262,4 @@ bool writeSettingsSection(const QString &section, const QList<std::pair<QString,
     return true;
 }
 
-} // namespace Platform
+} // namespace SettingsFile

@@ -1,8 +1,8 @@
-#include "ClientSettings.h"
+#include "settings/ClientSettings.h"
 
-#include "CredentialCipher.h"
-#include "SettingsNames.h"
-#include "SettingsStore.h"
+#include "settings/CredentialCipher.h"
+#include "settings/SettingsNames.h"
+#include "settings/SettingsStore.h"
 
 #include <array>
 
