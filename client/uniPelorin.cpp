@@ -764,9 +764,9 @@ void TfrmPelorin::AdvSmoothSplashScreen1Click()
 
 void TfrmPelorin::webNewCommandStateChange(int command, bool enable)
 {
-    if (command == 1)
+    if (command == BrowserView::CommandForward)
         ui.btnNext->setEnabled(enable);
-    else if (command == 2)
+    else if (command == BrowserView::CommandBack)
         ui.btnPrev->setEnabled(enable);
 }
 
@@ -808,14 +808,7 @@ void TfrmPelorin::webNewDocumentComplete(const QString &url, bool isTop)
     // other document, even at the same address, is filled. Only the fill needs an HTML
     // document; the buttons and the focus follow every document (a text, an image).
     if (isTop && ui.web->isHtmlDocument() && isCredentialPage(QUrl(ui.web->documentUrl()), Origins::get().site)) {
-        const CredentialSet &set = m_member.activeSet();
-        ui.web->fillHiddenInputs(ui.web->documentId(),
-                                 {
-                                     {QStringLiteral("ii"), EncodeCredential(set.inetId)},
-                                     {QStringLiteral("i"), EncodeCredential(set.subscriber)},
-                                     {QStringLiteral("r"), EncodeCredential(set.pars)},
-                                     {QStringLiteral("p"), EncodeCredential(set.pin)},
-                                 });
+        ui.web->fillHiddenInputs(ui.web->documentId(), credentialFields(m_member.activeSet()));
     }
     ui.btnStop->setEnabled(false);
     ui.btnReload->setEnabled(true);

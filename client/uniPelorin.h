@@ -181,7 +181,6 @@ private:
     MemberSettings m_member;
     bool FAuthenticated = false;
     int FPoint = 0;
-    QString FXmlElement; // the element the account reply is at, while it is read
     QString LastCompletedUrl;
     std::function<bool()> m_closeAsked;
     std::unique_ptr<AccountProtocol::StartedLogIn> m_startedLogIn;

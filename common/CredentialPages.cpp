@@ -1,6 +1,7 @@
 #include "CredentialPages.h"
 
 #include "Cp932.h"
+#include "settings/ClientSettings.h"
 
 #include <QUrl>
 
@@ -13,6 +14,16 @@ QString EncodeCredential(const QString &value)
                          : QStringLiteral("%1").arg(piece, 3, 10, QLatin1Char('0'));
     }
     return out;
+}
+
+QList<QPair<QString, QString>> credentialFields(const CredentialSet &set)
+{
+    return {
+        {QStringLiteral("ii"), EncodeCredential(set.inetId)},
+        {QStringLiteral("i"), EncodeCredential(set.subscriber)},
+        {QStringLiteral("r"), EncodeCredential(set.pars)},
+        {QStringLiteral("p"), EncodeCredential(set.pin)},
+    };
 }
 
 bool isCredentialPage(const QUrl &address, const QString &siteOrigin)

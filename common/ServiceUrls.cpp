@@ -54,9 +54,18 @@ QString updateLog(const Origins &origins)
 QString voting(VotingPage page, const CredentialSet &set, const Origins &origins)
 {
     const QString script = page == VotingPage::Win5 ? QStringLiteral("win5.php") : QStringLiteral("main.php");
-    return origins.bet + QStringLiteral("/ipat/") + script + QStringLiteral("?ii=") + EncodeCredential(set.inetId)
-        + QStringLiteral("&i=") + EncodeCredential(set.subscriber) + QStringLiteral("&p=") + EncodeCredential(set.pin)
-        + QStringLiteral("&r=") + EncodeCredential(set.pars);
+    // The fields the pages take, in the order the voting pages have always been sent them.
+    const QList<QPair<QString, QString>> fields = credentialFields(set);
+    QString address = origins.bet + QStringLiteral("/ipat/") + script;
+    QChar separator = QLatin1Char('?');
+    for (const char *name : {"ii", "i", "p", "r"}) {
+        for (const auto &[field, value] : fields) {
+            if (field == QLatin1String(name))
+                address += separator + field + QLatin1Char('=') + value;
+        }
+        separator = QLatin1Char('&');
+    }
+    return address;
 }
 
 QString accountScript(const char *script, const Origins &origins)
