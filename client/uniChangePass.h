@@ -23,20 +23,27 @@ public:
     void txtPass1Change();
     void btnChangeClick();
 
-    QLabel *lblMail;
-    QLineEdit *txtPass1; // current password
-    QLabel *Label1;
-    QLineEdit *txtPass2; // new password
-    QLabel *Label2;
-    QPushButton *btnChange;
-    QPushButton *btnCancel;
     HttpClient httpClient;
+
+    // The form's parts, as its handlers, the tests and the screenshots reach them.
+    struct Components
+    {
+        QLabel *lblMail = nullptr;
+        QLineEdit *txtPass1 = nullptr; // current password
+        QLabel *Label1 = nullptr;
+        QLineEdit *txtPass2 = nullptr; // new password
+        QLabel *Label2 = nullptr;
+        QPushButton *btnChange = nullptr;
+        QPushButton *btnCancel = nullptr;
+    };
+    const Components &components() const { return ui; }
 
 signals:
     // The server took the new password: it is the account's password from now on.
     void passwordChanged(const QString &password);
 
 private:
+    Components ui;
     QString m_address;
 };
 

@@ -74,19 +74,19 @@ TfrmOption::TfrmOption(const MemberSettings &member, QWidget *parent)
     body->setSpacing(4);
 
     auto *lbl1 = heading(QStringLiteral("メールアドレス(ID)"), panel);
-    txt1 = makeLatinEdit(panel, QStringLiteral("メールアドレス(ID)"));
-    txt1->setEnabled(false);
-    lbl1->setBuddy(txt1);
+    ui.txt1 = makeLatinEdit(panel, QStringLiteral("メールアドレス(ID)"));
+    ui.txt1->setEnabled(false);
+    lbl1->setBuddy(ui.txt1);
     body->addWidget(lbl1);
-    body->addWidget(txt1);
+    body->addWidget(ui.txt1);
     auto *lbl2 = heading(QStringLiteral("パスワード"), panel);
-    txt2 = makeLatinEdit(panel, QStringLiteral("パスワード"));
-    txt2->setEnabled(false);
-    lbl2->setBuddy(txt2);
-    btnChangePass = new QPushButton(QStringLiteral("パスワードの変更"), panel);
+    ui.txt2 = makeLatinEdit(panel, QStringLiteral("パスワード"));
+    ui.txt2->setEnabled(false);
+    lbl2->setBuddy(ui.txt2);
+    ui.btnChangePass = new QPushButton(QStringLiteral("パスワードの変更"), panel);
     auto *passRow = new QHBoxLayout;
-    passRow->addWidget(txt2, 1);
-    passRow->addWidget(btnChangePass);
+    passRow->addWidget(ui.txt2, 1);
+    passRow->addWidget(ui.btnChangePass);
     body->addWidget(lbl2);
     body->addLayout(passRow);
     body->addSpacing(8);
@@ -120,26 +120,26 @@ TfrmOption::TfrmOption(const MemberSettings &member, QWidget *parent)
         column->addWidget(box, 1);
         return column;
     };
-    radPat1 = new QRadioButton(QStringLiteral("加入者情報１を使う"), panel);
-    radPat2 = new QRadioButton(QStringLiteral("加入者情報２を使う"), panel);
+    ui.radPat1 = new QRadioButton(QStringLiteral("加入者情報１を使う"), panel);
+    ui.radPat2 = new QRadioButton(QStringLiteral("加入者情報２を使う"), panel);
     auto *sets = new QHBoxLayout;
-    sets->addLayout(credentialSet(radPat1, txtII1, txtI1, txtP1, txtR1, QStringLiteral("加入者情報１")));
-    sets->addLayout(credentialSet(radPat2, txtII2, txtI2, txtP2, txtR2, QStringLiteral("加入者情報２")));
+    sets->addLayout(credentialSet(ui.radPat1, ui.txtII1, ui.txtI1, ui.txtP1, ui.txtR1, QStringLiteral("加入者情報１")));
+    sets->addLayout(credentialSet(ui.radPat2, ui.txtII2, ui.txtI2, ui.txtP2, ui.txtR2, QStringLiteral("加入者情報２")));
     body->addLayout(sets, 1);
     layout->addWidget(panel, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 16, 0);
     buttons->addStretch(1);
-    btnCancel = new QPushButton(QStringLiteral("&OK"), client);
-    btnCancel->setDefault(true);
-    buttons->addWidget(btnCancel);
+    ui.btnCancel = new QPushButton(QStringLiteral("&OK"), client);
+    ui.btnCancel->setDefault(true);
+    buttons->addWidget(ui.btnCancel);
     layout->addLayout(buttons);
 
-    for (QLineEdit *edit : {txtII1, txtI1, txtP1, txtR1, txtII2, txtI2, txtP2, txtR2})
+    for (QLineEdit *edit : {ui.txtII1, ui.txtI1, ui.txtP1, ui.txtR1, ui.txtII2, ui.txtI2, ui.txtP2, ui.txtR2})
         connect(edit, &QLineEdit::textChanged, this, [this] { txtII1Change(); });
-    connect(btnChangePass, &QPushButton::clicked, this, guarded([this] { btnChangePassClick(); }));
-    connect(btnCancel, &QPushButton::clicked, this, guarded([this] { btnCancelClick(); }));
+    connect(ui.btnChangePass, &QPushButton::clicked, this, guarded([this] { btnChangePassClick(); }));
+    connect(ui.btnCancel, &QPushButton::clicked, this, guarded([this] { btnCancelClick(); }));
 
     SkinFrame::install(this, client, {});
     adjustSize();
@@ -155,12 +155,12 @@ TfrmOption::~TfrmOption()
 
 bool TfrmOption::FormCreate()
 {
-    txt1->setText(m_member.userName);
-    txt2->setText(m_member.pass);
-    showSet(m_member.set1, txtII1, txtI1, txtR1, txtP1);
-    showSet(m_member.set2, txtII2, txtI2, txtR2, txtP2);
-    radPat2->setChecked(m_member.patMord == 2);
-    radPat1->setChecked(m_member.patMord != 2);
+    ui.txt1->setText(m_member.userName);
+    ui.txt2->setText(m_member.pass);
+    showSet(m_member.set1, ui.txtII1, ui.txtI1, ui.txtR1, ui.txtP1);
+    showSet(m_member.set2, ui.txtII2, ui.txtI2, ui.txtR2, ui.txtP2);
+    ui.radPat2->setChecked(m_member.patMord == 2);
+    ui.radPat1->setChecked(m_member.patMord != 2);
     // Last: filling the edits went through their change handler.
     FChanged = false;
     return true;
@@ -174,15 +174,15 @@ void TfrmOption::txtII1Change()
 void TfrmOption::passwordChangedOnServer(const QString &password)
 {
     m_acceptedPassword = password;
-    txt2->setText(password);
+    ui.txt2->setText(password);
 }
 
 void TfrmOption::btnChangePassClick()
 {
-    TfrmChangePass dialog(txt1->text());
+    TfrmChangePass dialog(ui.txt1->text());
     connect(&dialog, &TfrmChangePass::passwordChanged, this, &TfrmOption::passwordChangedOnServer);
     dialog.move(x() + width() / 2 - dialog.width() / 2, y() + height() / 2 - dialog.height() / 2);
-    dialog.txtPass1->setText(txt2->text());
+    dialog.components().txtPass1->setText(ui.txt2->text());
     dialog.exec();
 }
 
@@ -199,23 +199,23 @@ void TfrmOption::Authenticate(const QString &address, const QString &password)
 void TfrmOption::btnCancelClick()
 {
     // The account is checked again only when it was changed here.
-    if (txt1->text() != m_member.userName || txt2->text() != m_member.pass) {
+    if (ui.txt1->text() != m_member.userName || ui.txt2->text() != m_member.pass) {
         FAuthenticated = false;
-        Authenticate(txt1->text(), txt2->text());
+        Authenticate(ui.txt1->text(), ui.txt2->text());
         if (FAuthenticated) {
-            m_member.userName = txt1->text();
-            m_member.pass = txt2->text();
+            m_member.userName = ui.txt1->text();
+            m_member.pass = ui.txt2->text();
             m_accountAccepted = true;
         } else {
             MessageDialog::show(this, MessageDialog::Type::Error, Texts::settingsAccountRefused());
         }
     }
     // Switching the set in use changes what the credential pages get, as an edit does.
-    const int patMord = radPat2->isChecked() ? 2 : 1;
+    const int patMord = ui.radPat2->isChecked() ? 2 : 1;
     if (patMord != m_member.patMord)
         FChanged = true;
-    m_member.set1 = editedSet(txtII1, txtI1, txtR1, txtP1);
-    m_member.set2 = editedSet(txtII2, txtI2, txtR2, txtP2);
+    m_member.set1 = editedSet(ui.txtII1, ui.txtI1, ui.txtR1, ui.txtP1);
+    m_member.set2 = editedSet(ui.txtII2, ui.txtI2, ui.txtR2, ui.txtP2);
     m_member.patMord = patMord;
     accept();
 }

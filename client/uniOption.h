@@ -43,17 +43,30 @@ public:
     bool FAuthenticated = false;
     bool FChanged = false;
 
-    QLineEdit *txt1;
-    QLineEdit *txt2;
-    QPushButton *btnChangePass;
-    QRadioButton *radPat1;
-    QRadioButton *radPat2;
-    QLineEdit *txtII1, *txtI1, *txtP1, *txtR1;
-    QLineEdit *txtII2, *txtI2, *txtP2, *txtR2;
-    QPushButton *btnCancel; // captioned "&OK": the dialog's only button
     HttpClient httpClient;
 
+    // The form's parts, as its handlers, the tests and the screenshots reach them.
+    struct Components
+    {
+        QLineEdit *txt1 = nullptr;
+        QLineEdit *txt2 = nullptr;
+        QPushButton *btnChangePass = nullptr;
+        QRadioButton *radPat1 = nullptr;
+        QRadioButton *radPat2 = nullptr;
+        QLineEdit *txtII1 = nullptr;
+        QLineEdit *txtI1 = nullptr;
+        QLineEdit *txtP1 = nullptr;
+        QLineEdit *txtR1 = nullptr;
+        QLineEdit *txtII2 = nullptr;
+        QLineEdit *txtI2 = nullptr;
+        QLineEdit *txtP2 = nullptr;
+        QLineEdit *txtR2 = nullptr;
+        QPushButton *btnCancel = nullptr; // captioned "&OK": the dialog's only button
+    };
+    const Components &components() const { return ui; }
+
 private:
+    Components ui;
     MemberSettings m_member;
     QString m_acceptedPassword;
     bool m_accountAccepted = false;

@@ -61,115 +61,115 @@ TfrmStart::TfrmStart(QWidget *parent)
     pagesLayout->setContentsMargins(24, 16, 24, 8);
 
     // Question page.
-    Panel1 = new QWidget(pages);
-    auto *p1 = new QVBoxLayout(Panel1);
+    ui.Panel1 = new QWidget(pages);
+    auto *p1 = new QVBoxLayout(ui.Panel1);
     p1->setContentsMargins(0, 0, 0, 0);
-    Label1 = new QLabel(QStringLiteral("FalvanePelorinクエンベルキットの初期設定を開始します"), Panel1);
-    Label1->setProperty("role", QStringLiteral("heading"));
-    Label2 = wrappedLabel(QStringLiteral("FalvanePelorinに登録済みのメールアドレスはありますか？"), Panel1);
-    rad1_yes
-        = new QRadioButton(QStringLiteral("はい。以前にFalvanePelorinに登録したメールアドレスを持っています"), Panel1);
-    rad1_no = new QRadioButton(QStringLiteral("いいえ。今回はじめてFalvanePelorinを利用します"), Panel1);
-    rad1_no->setChecked(true);
-    p1->addWidget(Label1);
+    ui.Label1 = new QLabel(QStringLiteral("FalvanePelorinクエンベルキットの初期設定を開始します"), ui.Panel1);
+    ui.Label1->setProperty("role", QStringLiteral("heading"));
+    ui.Label2 = wrappedLabel(QStringLiteral("FalvanePelorinに登録済みのメールアドレスはありますか？"), ui.Panel1);
+    ui.rad1_yes = new QRadioButton(QStringLiteral("はい。以前にFalvanePelorinに登録したメールアドレスを持っています"),
+                                   ui.Panel1);
+    ui.rad1_no = new QRadioButton(QStringLiteral("いいえ。今回はじめてFalvanePelorinを利用します"), ui.Panel1);
+    ui.rad1_no->setChecked(true);
+    p1->addWidget(ui.Label1);
     p1->addSpacing(12);
-    p1->addWidget(Label2);
+    p1->addWidget(ui.Label2);
     p1->addSpacing(8);
-    p1->addWidget(rad1_yes);
-    p1->addWidget(rad1_no);
+    p1->addWidget(ui.rad1_yes);
+    p1->addWidget(ui.rad1_no);
     p1->addStretch(1);
 
     // Account page.
-    Panel2 = new QWidget(pages);
-    auto *p2 = new QVBoxLayout(Panel2);
+    ui.Panel2 = new QWidget(pages);
+    auto *p2 = new QVBoxLayout(ui.Panel2);
     p2->setContentsMargins(0, 0, 0, 0);
-    lbl2 = wrappedLabel(QString(), Panel2);
-    p2->addWidget(lbl2);
+    ui.lbl2 = wrappedLabel(QString(), ui.Panel2);
+    p2->addWidget(ui.lbl2);
     p2->addSpacing(10);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
-    lblMail = new QLabel(QStringLiteral("メールアドレス："), Panel2);
-    txtMail = makeLatinEdit(Panel2, QStringLiteral("メールアドレス"));
-    lblMail->setBuddy(txtMail);
-    lblPass = new QLabel(QStringLiteral("パスワード："), Panel2);
-    txtPass = makeLatinEdit(Panel2, QStringLiteral("パスワード"));
-    lblPass->setBuddy(txtPass);
-    chkOshirase = new QCheckBox(QStringLiteral("Falvaneからお知らせを受け取る"), Panel2);
-    chkOshirase->setChecked(true);
-    chkOshirase->hide();
-    lblReissue = new QLabel(QStringLiteral("<a href=\"#\">パスワードの再発行</a>"), Panel2);
-    lblReissue->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    lblReissue->setAccessibleName(QStringLiteral("パスワードの再発行"));
-    connect(lblReissue, &QLabel::linkActivated, this, guarded([this] { lblReissueClick(); }));
-    grid->addWidget(lblMail, 0, 0);
-    grid->addWidget(txtMail, 0, 1, 1, 2);
-    grid->addWidget(lblPass, 1, 0);
-    grid->addWidget(txtPass, 1, 1);
-    grid->addWidget(chkOshirase, 1, 1);
-    grid->addWidget(lblReissue, 1, 2);
+    ui.lblMail = new QLabel(QStringLiteral("メールアドレス："), ui.Panel2);
+    ui.txtMail = makeLatinEdit(ui.Panel2, QStringLiteral("メールアドレス"));
+    ui.lblMail->setBuddy(ui.txtMail);
+    ui.lblPass = new QLabel(QStringLiteral("パスワード："), ui.Panel2);
+    ui.txtPass = makeLatinEdit(ui.Panel2, QStringLiteral("パスワード"));
+    ui.lblPass->setBuddy(ui.txtPass);
+    ui.chkOshirase = new QCheckBox(QStringLiteral("Falvaneからお知らせを受け取る"), ui.Panel2);
+    ui.chkOshirase->setChecked(true);
+    ui.chkOshirase->hide();
+    ui.lblReissue = new QLabel(QStringLiteral("<a href=\"#\">パスワードの再発行</a>"), ui.Panel2);
+    ui.lblReissue->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    ui.lblReissue->setAccessibleName(QStringLiteral("パスワードの再発行"));
+    connect(ui.lblReissue, &QLabel::linkActivated, this, guarded([this] { lblReissueClick(); }));
+    grid->addWidget(ui.lblMail, 0, 0);
+    grid->addWidget(ui.txtMail, 0, 1, 1, 2);
+    grid->addWidget(ui.lblPass, 1, 0);
+    grid->addWidget(ui.txtPass, 1, 1);
+    grid->addWidget(ui.chkOshirase, 1, 1);
+    grid->addWidget(ui.lblReissue, 1, 2);
     grid->setColumnStretch(1, 1);
     p2->addLayout(grid);
     p2->addSpacing(10);
-    lblMailAlert = wrappedLabel(QStringLiteral("すぐにこのアドレス宛へパスワードが発行されますので、"
-                                               "必ず連絡がつくメールアドレスを指定してください。"),
-                                Panel2);
-    lblMailAlert->hide();
-    lblMailAlert2 = wrappedLabel(QString(), Panel2);
-    lblMailAlert2->setObjectName(QStringLiteral("statusLine"));
-    lblMailAlert2->hide();
-    p2->addWidget(lblMailAlert);
-    p2->addWidget(lblMailAlert2);
+    ui.lblMailAlert = wrappedLabel(QStringLiteral("すぐにこのアドレス宛へパスワードが発行されますので、"
+                                                  "必ず連絡がつくメールアドレスを指定してください。"),
+                                   ui.Panel2);
+    ui.lblMailAlert->hide();
+    ui.lblMailAlert2 = wrappedLabel(QString(), ui.Panel2);
+    ui.lblMailAlert2->setObjectName(QStringLiteral("statusLine"));
+    ui.lblMailAlert2->hide();
+    p2->addWidget(ui.lblMailAlert);
+    p2->addWidget(ui.lblMailAlert2);
     p2->addStretch(1);
 
     // Done page.
-    Panel4 = new QWidget(pages);
-    auto *p4 = new QVBoxLayout(Panel4);
+    ui.Panel4 = new QWidget(pages);
+    auto *p4 = new QVBoxLayout(ui.Panel4);
     p4->setContentsMargins(0, 0, 0, 0);
-    Label7 = new QLabel(QStringLiteral("設定が完了しました"), Panel4);
-    Label7->setProperty("role", QStringLiteral("heading"));
-    Label4 = wrappedLabel(QStringLiteral("お客様の登録情報は下記となります。この情報はメニューの[登録情報]ボタンから"
-                                         "いつでも参照することができます。[完了]ボタンを押してください。"),
-                          Panel4);
+    ui.Label7 = new QLabel(QStringLiteral("設定が完了しました"), ui.Panel4);
+    ui.Label7->setProperty("role", QStringLiteral("heading"));
+    ui.Label4 = wrappedLabel(QStringLiteral("お客様の登録情報は下記となります。この情報はメニューの[登録情報]ボタンから"
+                                            "いつでも参照することができます。[完了]ボタンを押してください。"),
+                             ui.Panel4);
     auto *result = new QGridLayout;
-    Label9 = new QLabel(QStringLiteral("メールアドレス(ID)："), Panel4);
-    lblResultMail = new QLabel(Panel4);
-    Label6 = new QLabel(QStringLiteral("パスワード："), Panel4);
-    lblResultPass = new QLabel(Panel4);
-    for (QLabel *value : {lblResultMail, lblResultPass})
+    ui.Label9 = new QLabel(QStringLiteral("メールアドレス(ID)："), ui.Panel4);
+    ui.lblResultMail = new QLabel(ui.Panel4);
+    ui.Label6 = new QLabel(QStringLiteral("パスワード："), ui.Panel4);
+    ui.lblResultPass = new QLabel(ui.Panel4);
+    for (QLabel *value : {ui.lblResultMail, ui.lblResultPass})
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    result->addWidget(Label9, 0, 0);
-    result->addWidget(lblResultMail, 0, 1);
-    result->addWidget(Label6, 1, 0);
-    result->addWidget(lblResultPass, 1, 1);
+    result->addWidget(ui.Label9, 0, 0);
+    result->addWidget(ui.lblResultMail, 0, 1);
+    result->addWidget(ui.Label6, 1, 0);
+    result->addWidget(ui.lblResultPass, 1, 1);
     result->setColumnStretch(1, 1);
-    p4->addWidget(Label7);
+    p4->addWidget(ui.Label7);
     p4->addSpacing(12);
-    p4->addWidget(Label4);
+    p4->addWidget(ui.Label4);
     p4->addSpacing(12);
     p4->addLayout(result);
     p4->addStretch(1);
 
-    for (QWidget *page : {Panel1, Panel2, Panel4})
+    for (QWidget *page : {ui.Panel1, ui.Panel2, ui.Panel4})
         pagesLayout->addWidget(page);
     clientLayout->addWidget(pages, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 16, 0);
     buttons->addStretch(1);
-    btnBack = new QPushButton(QStringLiteral("< 戻る (&B)"), client);
-    btnNext = new QPushButton(QStringLiteral("次へ > (&N)"), client);
-    btnBack->setEnabled(false);
-    btnNext->setDefault(true);
-    btnNext->setAutoDefault(true);
-    btnBack->setAutoDefault(false);
-    buttons->addWidget(btnBack);
-    buttons->addWidget(btnNext);
+    ui.btnBack = new QPushButton(QStringLiteral("< 戻る (&B)"), client);
+    ui.btnNext = new QPushButton(QStringLiteral("次へ > (&N)"), client);
+    ui.btnBack->setEnabled(false);
+    ui.btnNext->setDefault(true);
+    ui.btnNext->setAutoDefault(true);
+    ui.btnBack->setAutoDefault(false);
+    buttons->addWidget(ui.btnBack);
+    buttons->addWidget(ui.btnNext);
     clientLayout->addLayout(buttons);
 
-    connect(btnBack, &QPushButton::clicked, this, guarded([this] { btnNextClick(btnBack); }));
-    connect(btnNext, &QPushButton::clicked, this, guarded([this] { btnNextClick(btnNext); }));
-    connect(txtMail, &QLineEdit::textChanged, this, [this] { txtMailChange(); });
-    connect(txtPass, &QLineEdit::textChanged, this, [this] { txtMailChange(); });
+    connect(ui.btnBack, &QPushButton::clicked, this, guarded([this] { btnNextClick(ui.btnBack); }));
+    connect(ui.btnNext, &QPushButton::clicked, this, guarded([this] { btnNextClick(ui.btnNext); }));
+    connect(ui.txtMail, &QLineEdit::textChanged, this, [this] { txtMailChange(); });
+    connect(ui.txtPass, &QLineEdit::textChanged, this, [this] { txtMailChange(); });
 
     SkinFrame::install(this, client, {});
     adjustSize();
@@ -188,7 +188,7 @@ bool TfrmStart::FormCreate()
 {
     FPage = 0;
     FNewAccount = false;
-    showOnly(Panel1);
+    showOnly(ui.Panel1);
     return true;
 }
 
@@ -204,14 +204,14 @@ void TfrmStart::Authenticate(const QString &address, const QString &password)
 
 void TfrmStart::showOnly(QWidget *page)
 {
-    for (QWidget *each : {Panel1, Panel2, Panel4})
+    for (QWidget *each : {ui.Panel1, ui.Panel2, ui.Panel4})
         each->setVisible(each == page);
 }
 
 void TfrmStart::showStatus(const QString &text)
 {
-    lblMailAlert2->setText(text);
-    lblMailAlert2->show();
+    ui.lblMailAlert2->setText(text);
+    ui.lblMailAlert2->show();
 }
 
 bool TfrmStart::IsMailChars(const QByteArray &text)
@@ -244,11 +244,11 @@ bool TfrmStart::CheckMailAddress(const QString &text)
 
 void TfrmStart::txtMailChange()
 {
-    const bool address = CheckMailAddress(txtMail->text());
+    const bool address = CheckMailAddress(ui.txtMail->text());
     if (FNewAccount)
-        btnNext->setEnabled(address);
+        ui.btnNext->setEnabled(address);
     else
-        btnNext->setEnabled(address && Cp932::fromUnicode(txtPass->text()).size() >= 4);
+        ui.btnNext->setEnabled(address && Cp932::fromUnicode(ui.txtPass->text()).size() >= 4);
 }
 
 // A certificate that did not check out is told as such, in the place of the reply the
@@ -269,54 +269,54 @@ QString TfrmStart::SendReminder(const QString &address)
 
 void TfrmStart::btnNextClick(QObject *sender)
 {
-    FPage += sender == btnNext ? 1 : -1;
+    FPage += sender == ui.btnNext ? 1 : -1;
     switch (FPage) {
     case 0:
-        showOnly(Panel1);
-        btnBack->setEnabled(false);
-        btnNext->setEnabled(true);
+        showOnly(ui.Panel1);
+        ui.btnBack->setEnabled(false);
+        ui.btnNext->setEnabled(true);
         break;
     case 1:
-        if (rad1_yes->isChecked()) {
+        if (ui.rad1_yes->isChecked()) {
             FNewAccount = false;
-            lbl2->setText(QStringLiteral("FalvanePelorinに登録済みのメールアドレスとパスワードを入力し、"
-                                         "[次へ]ボタンを押してください。"));
-            lblPass->show();
-            txtPass->show();
-            lblReissue->show();
-            lblMailAlert->hide();
-            chkOshirase->hide();
+            ui.lbl2->setText(QStringLiteral("FalvanePelorinに登録済みのメールアドレスとパスワードを入力し、"
+                                            "[次へ]ボタンを押してください。"));
+            ui.lblPass->show();
+            ui.txtPass->show();
+            ui.lblReissue->show();
+            ui.lblMailAlert->hide();
+            ui.chkOshirase->hide();
         } else {
             FNewAccount = true;
-            lbl2->setText(QStringLiteral("FalvanePelorinの登録に使用するメールアドレスを入力して"
-                                         "[次へ]ボタンを押してください。"));
-            lblPass->hide();
-            txtPass->hide();
-            lblReissue->hide();
-            lblMailAlert->show();
-            chkOshirase->show();
+            ui.lbl2->setText(QStringLiteral("FalvanePelorinの登録に使用するメールアドレスを入力して"
+                                            "[次へ]ボタンを押してください。"));
+            ui.lblPass->hide();
+            ui.txtPass->hide();
+            ui.lblReissue->hide();
+            ui.lblMailAlert->show();
+            ui.chkOshirase->show();
         }
-        showOnly(Panel2);
-        btnBack->setEnabled(true);
-        btnNext->setEnabled(false);
-        lblMailAlert2->hide();
-        txtMail->setFocus();
+        showOnly(ui.Panel2);
+        ui.btnBack->setEnabled(true);
+        ui.btnNext->setEnabled(false);
+        ui.lblMailAlert2->hide();
+        ui.txtMail->setFocus();
         txtMailChange();
         break;
     case 2:
-        lblMailAlert2->hide();
+        ui.lblMailAlert2->hide();
         if (FNewAccount) {
             FPage = 1;
-            const QString reply = SendSignUp(txtMail->text(), chkOshirase->isChecked());
+            const QString reply = SendSignUp(ui.txtMail->text(), ui.chkOshirase->isChecked());
             switch (AccountProtocol::signUpOutcome(reply)) {
             case AccountProtocol::SignUpOutcome::Created:
-                btnBack->setEnabled(false);
-                btnNext->setEnabled(false);
-                lblMailAlert->hide();
-                chkOshirase->hide();
-                lblPass->show();
-                txtPass->show();
-                txtPass->setFocus();
+                ui.btnBack->setEnabled(false);
+                ui.btnNext->setEnabled(false);
+                ui.lblMailAlert->hide();
+                ui.chkOshirase->hide();
+                ui.lblPass->show();
+                ui.txtPass->show();
+                ui.txtPass->setFocus();
                 showStatus(Texts::wizardSignedUp());
                 FNewAccount = false;
                 txtMailChange();
@@ -325,7 +325,7 @@ void TfrmStart::btnNextClick(QObject *sender)
                 if (MessageDialog::show(this, MessageDialog::Type::Confirmation, Texts::wizardAlreadyRegistered(),
                                         MessageDialog::Buttons::YesNo)
                     == MessageDialog::Result::Yes) {
-                    const QString sent = SendReminder(txtMail->text());
+                    const QString sent = SendReminder(ui.txtMail->text());
                     if (AccountProtocol::reminderSent(sent))
                         MessageDialog::show(this, MessageDialog::Type::Information, Texts::wizardReminderSentRestart());
                     else
@@ -337,19 +337,19 @@ void TfrmStart::btnNextClick(QObject *sender)
                 break;
             }
         } else {
-            btnBack->setEnabled(false);
-            btnNext->setEnabled(false);
+            ui.btnBack->setEnabled(false);
+            ui.btnNext->setEnabled(false);
             {
                 // Back and Next come back whatever the sign-in ends in.
                 auto enableAgain = qScopeGuard([this] {
-                    btnBack->setEnabled(true);
-                    btnNext->setEnabled(true);
+                    ui.btnBack->setEnabled(true);
+                    ui.btnNext->setEnabled(true);
                 });
-                Authenticate(txtMail->text(), txtPass->text());
+                Authenticate(ui.txtMail->text(), ui.txtPass->text());
             }
             if (FAuthenticated) {
                 FPage = 2;
-                btnNextClick(btnNext); // on to the done page, as Next would
+                btnNextClick(ui.btnNext); // on to the done page, as Next would
             } else {
                 FPage = 1;
                 showStatus(Texts::wizardSignInFailed());
@@ -357,17 +357,17 @@ void TfrmStart::btnNextClick(QObject *sender)
         }
         break;
     case 3:
-        btnBack->hide();
-        btnNext->show();
-        btnNext->setText(QStringLiteral("完了 (&N)"));
-        showOnly(Panel4);
-        lblResultMail->setText(txtMail->text());
-        lblResultPass->setText(txtPass->text());
-        btnNext->setFocus();
+        ui.btnBack->hide();
+        ui.btnNext->show();
+        ui.btnNext->setText(QStringLiteral("完了 (&N)"));
+        showOnly(ui.Panel4);
+        ui.lblResultMail->setText(ui.txtMail->text());
+        ui.lblResultPass->setText(ui.txtPass->text());
+        ui.btnNext->setFocus();
         break;
     case 4:
-        m_userName = txtMail->text();
-        m_password = txtPass->text();
+        m_userName = ui.txtMail->text();
+        m_password = ui.txtPass->text();
         close();
         break;
     default:
@@ -377,11 +377,11 @@ void TfrmStart::btnNextClick(QObject *sender)
 
 void TfrmStart::lblReissueClick()
 {
-    if (txtMail->text().isEmpty()) {
+    if (ui.txtMail->text().isEmpty()) {
         MessageDialog::show(this, MessageDialog::Type::Error, Texts::wizardNoAddress());
         return;
     }
-    const QString reply = SendReminder(txtMail->text());
+    const QString reply = SendReminder(ui.txtMail->text());
     if (AccountProtocol::reminderSent(reply))
         MessageDialog::show(this, MessageDialog::Type::Information, Texts::wizardReminderSent());
     else

@@ -50,31 +50,37 @@ public:
     bool FAuthenticated = false;
     bool FNewAccount = false;
 
-    QWidget *Panel1; // question page
-    QLabel *Label1;
-    QLabel *Label2;
-    QRadioButton *rad1_yes;
-    QRadioButton *rad1_no;
-    QWidget *Panel2; // account page
-    QLabel *lbl2;
-    QLabel *lblMail;
-    QLineEdit *txtMail;
-    QLabel *lblPass;
-    QLineEdit *txtPass;
-    QCheckBox *chkOshirase;
-    QLabel *lblReissue;
-    QLabel *lblMailAlert;
-    QLabel *lblMailAlert2;
-    QWidget *Panel4; // done page
-    QLabel *Label7;
-    QLabel *Label4;
-    QLabel *Label9;
-    QLabel *lblResultMail;
-    QLabel *Label6;
-    QLabel *lblResultPass;
-    QPushButton *btnBack;
-    QPushButton *btnNext;
     HttpClient httpClient;
+
+    // The form's parts, as its handlers, the tests and the screenshots reach them.
+    struct Components
+    {
+        QWidget *Panel1 = nullptr; // question page
+        QLabel *Label1 = nullptr;
+        QLabel *Label2 = nullptr;
+        QRadioButton *rad1_yes = nullptr;
+        QRadioButton *rad1_no = nullptr;
+        QWidget *Panel2 = nullptr; // account page
+        QLabel *lbl2 = nullptr;
+        QLabel *lblMail = nullptr;
+        QLineEdit *txtMail = nullptr;
+        QLabel *lblPass = nullptr;
+        QLineEdit *txtPass = nullptr;
+        QCheckBox *chkOshirase = nullptr;
+        QLabel *lblReissue = nullptr;
+        QLabel *lblMailAlert = nullptr;
+        QLabel *lblMailAlert2 = nullptr;
+        QWidget *Panel4 = nullptr; // done page
+        QLabel *Label7 = nullptr;
+        QLabel *Label4 = nullptr;
+        QLabel *Label9 = nullptr;
+        QLabel *lblResultMail = nullptr;
+        QLabel *Label6 = nullptr;
+        QLabel *lblResultPass = nullptr;
+        QPushButton *btnBack = nullptr;
+        QPushButton *btnNext = nullptr;
+    };
+    const Components &components() const { return ui; }
 
 public slots:
     void reject() override;
@@ -83,6 +89,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    Components ui;
+
     void showOnly(QWidget *page);
     void showStatus(const QString &text);
 

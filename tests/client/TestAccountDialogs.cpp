@@ -82,13 +82,13 @@ void TestAccountDialogs::changePassword(TfrmOption *dialog, const QString &newPa
 {
     QString current;
     withModal<TfrmChangePass>(this, [&](TfrmChangePass *change) {
-        current = change->txtPass1->text();
-        change->txtPass2->setText(newPassword);
-        QTest::mouseClick(change->btnChange, Qt::LeftButton);
+        current = change->components().txtPass1->text();
+        change->components().txtPass2->setText(newPassword);
+        QTest::mouseClick(change->components().btnChange, Qt::LeftButton);
     });
     dialog->btnChangePassClick();
     QCOMPARE(current, QStringLiteral("1111"));
-    QCOMPARE(dialog->txt2->text(), newPassword);
+    QCOMPARE(dialog->components().txt2->text(), newPassword);
 }
 
 void TestAccountDialogs::filledFromTheMainWindow()
@@ -97,16 +97,16 @@ void TestAccountDialogs::filledFromTheMainWindow()
     TfrmOption dialog(m_main->member());
     QCOMPARE(dialog.windowTitle(), QStringLiteral("FalvanePelorin クエンベルキット - 登録情報"));
     QCOMPARE(dialog.findChild<QWidget *>(QStringLiteral("clientArea"))->size(), QSize(449, 565));
-    QCOMPARE(dialog.txt1->text(), QStringLiteral("taro@example.jp"));
-    QCOMPARE(dialog.txt2->text(), QStringLiteral("1111"));
-    QVERIFY(!dialog.txt1->isEnabled());
-    QVERIFY(!dialog.txt2->isEnabled());
-    QCOMPARE(dialog.txtP1->text(), QStringLiteral("1234"));
-    QCOMPARE(dialog.txtP1->echoMode(), QLineEdit::Password);
-    QVERIFY(!dialog.txtII2->testAttribute(Qt::WA_InputMethodEnabled));
-    QVERIFY(dialog.radPat2->isChecked());
+    QCOMPARE(dialog.components().txt1->text(), QStringLiteral("taro@example.jp"));
+    QCOMPARE(dialog.components().txt2->text(), QStringLiteral("1111"));
+    QVERIFY(!dialog.components().txt1->isEnabled());
+    QVERIFY(!dialog.components().txt2->isEnabled());
+    QCOMPARE(dialog.components().txtP1->text(), QStringLiteral("1234"));
+    QCOMPARE(dialog.components().txtP1->echoMode(), QLineEdit::Password);
+    QVERIFY(!dialog.components().txtII2->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(dialog.components().radPat2->isChecked());
     QVERIFY(!dialog.FChanged);
-    QCOMPARE(dialog.btnCancel->text(), QStringLiteral("&OK"));
+    QCOMPARE(dialog.components().btnCancel->text(), QStringLiteral("&OK"));
 }
 
 void TestAccountDialogs::okOutcomes_data()
@@ -147,16 +147,16 @@ void TestAccountDialogs::okOutcomes()
 
     withModal<TfrmOption>(this, [&](TfrmOption *dialog) {
         if (visit == QLatin1String("set"))
-            dialog->radPat2->setChecked(true);
+            dialog->components().radPat2->setChecked(true);
         if (visit == QLatin1String("restore")) {
-            dialog->txtR1->setText(QStringLiteral("x"));
-            dialog->txtR1->setText(QStringLiteral("5678"));
+            dialog->components().txtR1->setText(QStringLiteral("x"));
+            dialog->components().txtR1->setText(QStringLiteral("5678"));
         }
         if (visit.startsWith(QLatin1String("password")))
             changePassword(dialog, QStringLiteral("2222"));
         if (visit.endsWith(QLatin1String("+credential")))
-            dialog->txtII1->setText(QStringLiteral("B2"));
-        QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+            dialog->components().txtII1->setText(QStringLiteral("B2"));
+        QTest::mouseClick(dialog->components().btnCancel, Qt::LeftButton);
     });
     m_main->btnOptionClick();
     QVERIFY(!frmOption);
@@ -200,7 +200,7 @@ void TestAccountDialogs::changedPasswordSurvivesAnyClose()
     QFETCH(bool, byTheFrame);
     m_fixture->answerScript("change_pass", 200, Changed);
     withModal<TfrmOption>(this, [&](TfrmOption *dialog) {
-        dialog->txtII1->setText(QStringLiteral("discarded"));
+        dialog->components().txtII1->setText(QStringLiteral("discarded"));
         changePassword(dialog, QStringLiteral("3333"));
         if (byTheFrame)
             dialog->close();
@@ -234,14 +234,14 @@ void TestAccountDialogs::changeAnswered()
     QFETCH(QString, message);
     m_fixture->answerScript("change_pass", status, reply.toStdString());
     TfrmOption dialog(m_main->member());
-    TfrmChangePass change(dialog.txt1->text());
+    TfrmChangePass change(dialog.components().txt1->text());
     connect(&change, &TfrmChangePass::passwordChanged, &dialog, &TfrmOption::passwordChangedOnServer);
     change.show();
-    change.txtPass2->setText(QStringLiteral("9999"));
+    change.components().txtPass2->setText(QStringLiteral("9999"));
     change.btnChangeClick();
     QVERIFY(change.isVisible());
-    QCOMPARE(change.txtPass2->text(), QStringLiteral("9999"));
-    QCOMPARE(dialog.txt2->text(), QStringLiteral("1111"));
+    QCOMPARE(change.components().txtPass2->text(), QStringLiteral("9999"));
+    QCOMPARE(dialog.components().txt2->text(), QStringLiteral("1111"));
     QVERIFY(dialog.acceptedPassword().isEmpty());
     if (message.isEmpty()) {
         QVERIFY(m_fixture->messages.isEmpty());
@@ -254,20 +254,20 @@ void TestAccountDialogs::changeAnswered()
 void TestAccountDialogs::changeButtonRule()
 {
     TfrmOption dialog(m_main->member());
-    TfrmChangePass change(dialog.txt1->text());
+    TfrmChangePass change(dialog.components().txt1->text());
     connect(&change, &TfrmChangePass::passwordChanged, &dialog, &TfrmOption::passwordChangedOnServer);
     change.show();
     QVERIFY(QTest::qWaitForWindowActive(&change));
     QCOMPARE(change.windowTitle(), QStringLiteral("パスワードの変更"));
     QCOMPARE(change.findChild<QWidget *>(QStringLiteral("clientArea"))->size(), QSize(323, 164));
-    QCOMPARE(QApplication::focusWidget(), change.txtPass2);
-    change.txtPass1->setText(QStringLiteral("111"));
-    change.txtPass2->setText(QStringLiteral("2222"));
-    QVERIFY(!change.btnChange->isEnabled());
-    change.txtPass1->setText(QStringLiteral("1111"));
-    QVERIFY(change.btnChange->isEnabled());
-    change.txtPass2->setText(QStringLiteral("222"));
-    QVERIFY(!change.btnChange->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), change.components().txtPass2);
+    change.components().txtPass1->setText(QStringLiteral("111"));
+    change.components().txtPass2->setText(QStringLiteral("2222"));
+    QVERIFY(!change.components().btnChange->isEnabled());
+    change.components().txtPass1->setText(QStringLiteral("1111"));
+    QVERIFY(change.components().btnChange->isEnabled());
+    change.components().txtPass2->setText(QStringLiteral("222"));
+    QVERIFY(!change.components().btnChange->isEnabled());
 }
 
 void TestAccountDialogs::centredOverTheMainWindow()

@@ -129,13 +129,13 @@ void TestStartUpStopped::stopWhileTheWizardIsOpen()
     withModal<TfrmStart>(this, [&](TfrmStart *wizard) {
         QElapsedTimer clock;
         if (signingIn) {
-            wizard->rad1_yes->setChecked(true);
-            wizard->btnNextClick(wizard->btnNext);
-            wizard->txtMail->setText(QStringLiteral("u@x.jp"));
-            wizard->txtPass->setText(QStringLiteral("1234"));
+            wizard->components().rad1_yes->setChecked(true);
+            wizard->btnNextClick(wizard->components().btnNext);
+            wizard->components().txtMail->setText(QStringLiteral("u@x.jp"));
+            wizard->components().txtPass->setText(QStringLiteral("1234"));
             raiseSoon(SIGTERM, 300);
             clock.start();
-            wizard->btnNextClick(wizard->btnNext); // waits for the held reply
+            wizard->btnNextClick(wizard->components().btnNext); // waits for the held reply
             stoppedAfter = clock.elapsed();
         } else {
             ::raise(SIGTERM);
@@ -243,18 +243,18 @@ void TestStartUpStopped::stopWhileTheAccountDialogsAreOpen()
     withModal<TfrmOption>(this, [&](TfrmOption *settings) {
         if (passwordChanged) {
             withModal<TfrmChangePass>(this, [&](TfrmChangePass *change) {
-                change->txtPass2->setText(QStringLiteral("2222"));
+                change->components().txtPass2->setText(QStringLiteral("2222"));
                 change->btnChangeClick();
             });
             settings->btnChangePassClick();
-            QCOMPARE(settings->txt2->text(), QStringLiteral("2222"));
+            QCOMPARE(settings->components().txt2->text(), QStringLiteral("2222"));
             ::raise(SIGTERM);
             QTRY_VERIFY_WITH_TIMEOUT(!settings->isVisible(), 2000);
             closedByTheStop = true;
             return;
         }
         withModal<TfrmChangePass>(this, [&](TfrmChangePass *change) {
-            change->txtPass2->setText(QStringLiteral("2222"));
+            change->components().txtPass2->setText(QStringLiteral("2222"));
             ::raise(SIGTERM);
             QTRY_VERIFY_WITH_TIMEOUT(!change->isVisible(), 2000);
             closedByTheStop = true;

@@ -301,12 +301,12 @@ void TestStartup::completedWizardLogsInAgain()
 {
     m_fixture->answerAccount(200, Accepted.toStdString());
     withModal<TfrmStart>(this, [](TfrmStart *wizard) {
-        wizard->rad1_yes->setChecked(true);
-        wizard->btnNextClick(wizard->btnNext);
-        wizard->txtMail->setText(QStringLiteral("u@x.jp"));
-        wizard->txtPass->setText(QStringLiteral("1234"));
-        wizard->btnNextClick(wizard->btnNext); // signs in, on to the done page
-        wizard->btnNextClick(wizard->btnNext); // 完了
+        wizard->components().rad1_yes->setChecked(true);
+        wizard->btnNextClick(wizard->components().btnNext);
+        wizard->components().txtMail->setText(QStringLiteral("u@x.jp"));
+        wizard->components().txtPass->setText(QStringLiteral("1234"));
+        wizard->btnNextClick(wizard->components().btnNext); // signs in, on to the done page
+        wizard->btnNextClick(wizard->components().btnNext); // 完了
     });
     TfrmPelorin form;
     QVERIFY(form.FormCreate());

@@ -62,10 +62,10 @@ void TestWizard::cleanup()
 
 void TestWizard::toAccountPage(bool existing)
 {
-    (existing ? m_wizard->rad1_yes : m_wizard->rad1_no)->setChecked(true);
-    QTest::mouseClick(m_wizard->btnNext, Qt::LeftButton);
+    (existing ? m_wizard->components().rad1_yes : m_wizard->components().rad1_no)->setChecked(true);
+    QTest::mouseClick(m_wizard->components().btnNext, Qt::LeftButton);
     QCOMPARE(m_wizard->FPage, 1);
-    QVERIFY(m_wizard->Panel2->isVisible());
+    QVERIFY(m_wizard->components().Panel2->isVisible());
 }
 
 void TestWizard::mailAddress_data()
@@ -101,15 +101,15 @@ void TestWizard::form()
 {
     QCOMPARE(m_wizard->windowTitle(), QStringLiteral("FalvanePelorinクエンベルキットの初期設定"));
     QCOMPARE(m_wizard->findChild<QWidget *>(QStringLiteral("clientArea"))->size(), QSize(553, 310));
-    QVERIFY(m_wizard->Panel1->isVisible());
-    QVERIFY(!m_wizard->Panel2->isVisible());
-    QVERIFY(!m_wizard->Panel4->isVisible());
-    QVERIFY(m_wizard->rad1_no->isChecked());
-    QVERIFY(!m_wizard->btnBack->isEnabled());
-    QVERIFY(m_wizard->btnNext->isDefault());
-    QVERIFY(!m_wizard->txtMail->testAttribute(Qt::WA_InputMethodEnabled));
-    QVERIFY(m_wizard->txtMail->maxLength() > 100000);
-    QCOMPARE(m_wizard->txtPass->echoMode(), QLineEdit::Normal);
+    QVERIFY(m_wizard->components().Panel1->isVisible());
+    QVERIFY(!m_wizard->components().Panel2->isVisible());
+    QVERIFY(!m_wizard->components().Panel4->isVisible());
+    QVERIFY(m_wizard->components().rad1_no->isChecked());
+    QVERIFY(!m_wizard->components().btnBack->isEnabled());
+    QVERIFY(m_wizard->components().btnNext->isDefault());
+    QVERIFY(!m_wizard->components().txtMail->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(m_wizard->components().txtMail->maxLength() > 100000);
+    QCOMPARE(m_wizard->components().txtPass->echoMode(), QLineEdit::Normal);
     // Enter presses Next.
     QTest::keyClick(m_wizard.get(), Qt::Key_Return);
     QCOMPARE(m_wizard->FPage, 1);
@@ -118,22 +118,22 @@ void TestWizard::form()
 void TestWizard::nextRule()
 {
     toAccountPage(false);
-    QVERIFY(!m_wizard->txtPass->isVisible());
-    QVERIFY(m_wizard->chkOshirase->isVisible());
-    QVERIFY(!m_wizard->btnNext->isEnabled());
-    QTest::keyClicks(m_wizard->txtMail, QStringLiteral("a@b.cd"));
-    QVERIFY(m_wizard->btnNext->isEnabled()); // no password wanted for a new account
+    QVERIFY(!m_wizard->components().txtPass->isVisible());
+    QVERIFY(m_wizard->components().chkOshirase->isVisible());
+    QVERIFY(!m_wizard->components().btnNext->isEnabled());
+    QTest::keyClicks(m_wizard->components().txtMail, QStringLiteral("a@b.cd"));
+    QVERIFY(m_wizard->components().btnNext->isEnabled()); // no password wanted for a new account
 
-    QTest::mouseClick(m_wizard->btnBack, Qt::LeftButton);
+    QTest::mouseClick(m_wizard->components().btnBack, Qt::LeftButton);
     toAccountPage(true);
-    QVERIFY(m_wizard->txtPass->isVisible());
-    QVERIFY(!m_wizard->btnNext->isEnabled());
-    QTest::keyClicks(m_wizard->txtPass, QStringLiteral("123"));
-    QVERIFY(!m_wizard->btnNext->isEnabled());
-    QTest::keyClicks(m_wizard->txtPass, QStringLiteral("4"));
-    QVERIFY(m_wizard->btnNext->isEnabled());
-    m_wizard->txtMail->setText(QStringLiteral("a@b.c"));
-    QVERIFY(!m_wizard->btnNext->isEnabled());
+    QVERIFY(m_wizard->components().txtPass->isVisible());
+    QVERIFY(!m_wizard->components().btnNext->isEnabled());
+    QTest::keyClicks(m_wizard->components().txtPass, QStringLiteral("123"));
+    QVERIFY(!m_wizard->components().btnNext->isEnabled());
+    QTest::keyClicks(m_wizard->components().txtPass, QStringLiteral("4"));
+    QVERIFY(m_wizard->components().btnNext->isEnabled());
+    m_wizard->components().txtMail->setText(QStringLiteral("a@b.c"));
+    QVERIFY(!m_wizard->components().btnNext->isEnabled());
 }
 
 void TestWizard::newAccountToDone()
@@ -141,36 +141,37 @@ void TestWizard::newAccountToDone()
     m_fixture->answerScript("regist", 200, "<OK>");
     m_fixture->answerScript("auth", 200, Accepted);
     toAccountPage(false);
-    m_wizard->chkOshirase->setChecked(false);
-    QTest::keyClicks(m_wizard->txtMail, QStringLiteral("new@example.jp"));
-    QTest::mouseClick(m_wizard->btnNext, Qt::LeftButton);
+    m_wizard->components().chkOshirase->setChecked(false);
+    QTest::keyClicks(m_wizard->components().txtMail, QStringLiteral("new@example.jp"));
+    QTest::mouseClick(m_wizard->components().btnNext, Qt::LeftButton);
 
     QCOMPARE(m_fixture->accountRequests().last(),
              QStringLiteral("/_pelorin/regist.php?email=new@example.jp&an=0&pr=Q0002"));
     QCOMPARE(m_wizard->FPage, 1);
     QVERIFY(!m_wizard->FNewAccount);
-    QVERIFY(m_wizard->txtPass->isVisible());
-    QVERIFY(!m_wizard->chkOshirase->isVisible());
-    QVERIFY(!m_wizard->lblReissue->isVisible());
-    QVERIFY(m_wizard->lblMailAlert2->isVisible());
-    QVERIFY(m_wizard->lblMailAlert2->text().startsWith(QStringLiteral("パスワードを記載したメールを送信しました。")));
-    QVERIFY(!m_wizard->btnBack->isEnabled());
-    QVERIFY(!m_wizard->btnNext->isEnabled());
-    QTest::keyClicks(m_wizard->txtPass, QStringLiteral("482913"));
-    QVERIFY(m_wizard->btnNext->isEnabled());
-    QVERIFY(!m_wizard->btnBack->isEnabled());
+    QVERIFY(m_wizard->components().txtPass->isVisible());
+    QVERIFY(!m_wizard->components().chkOshirase->isVisible());
+    QVERIFY(!m_wizard->components().lblReissue->isVisible());
+    QVERIFY(m_wizard->components().lblMailAlert2->isVisible());
+    QVERIFY(m_wizard->components().lblMailAlert2->text().startsWith(
+        QStringLiteral("パスワードを記載したメールを送信しました。")));
+    QVERIFY(!m_wizard->components().btnBack->isEnabled());
+    QVERIFY(!m_wizard->components().btnNext->isEnabled());
+    QTest::keyClicks(m_wizard->components().txtPass, QStringLiteral("482913"));
+    QVERIFY(m_wizard->components().btnNext->isEnabled());
+    QVERIFY(!m_wizard->components().btnBack->isEnabled());
 
-    QTest::mouseClick(m_wizard->btnNext, Qt::LeftButton);
+    QTest::mouseClick(m_wizard->components().btnNext, Qt::LeftButton);
     QCOMPARE(m_fixture->accountRequests().last(), QStringLiteral("/_pelorin/auth.php?m=new@example.jp&p=482913"));
     QCOMPARE(m_wizard->FPage, 3);
-    QVERIFY(m_wizard->Panel4->isVisible());
-    QVERIFY(!m_wizard->btnBack->isVisible());
-    QCOMPARE(m_wizard->btnNext->text(), QStringLiteral("完了 (&N)"));
-    QCOMPARE(m_wizard->lblResultMail->text(), QStringLiteral("new@example.jp"));
-    QCOMPARE(m_wizard->lblResultPass->text(), QStringLiteral("482913"));
+    QVERIFY(m_wizard->components().Panel4->isVisible());
+    QVERIFY(!m_wizard->components().btnBack->isVisible());
+    QCOMPARE(m_wizard->components().btnNext->text(), QStringLiteral("完了 (&N)"));
+    QCOMPARE(m_wizard->components().lblResultMail->text(), QStringLiteral("new@example.jp"));
+    QCOMPARE(m_wizard->components().lblResultPass->text(), QStringLiteral("482913"));
     QVERIFY(m_wizard->userName().isEmpty());
 
-    QTest::mouseClick(m_wizard->btnNext, Qt::LeftButton);
+    QTest::mouseClick(m_wizard->components().btnNext, Qt::LeftButton);
     QCOMPARE(m_wizard->userName(), QStringLiteral("new@example.jp"));
     QCOMPARE(m_wizard->password(), QStringLiteral("482913"));
     QVERIFY(!m_wizard->isVisible());
@@ -203,15 +204,15 @@ void TestWizard::knownAddress()
     m_fixture->answerScript("reminder", 200, reminderReply.toStdString());
     m_fixture->answer = MessageDialog::Result(answer);
     toAccountPage(false);
-    QTest::keyClicks(m_wizard->txtMail, QStringLiteral("known@example.jp"));
-    QTest::mouseClick(m_wizard->btnNext, Qt::LeftButton);
+    QTest::keyClicks(m_wizard->components().txtMail, QStringLiteral("known@example.jp"));
+    QTest::mouseClick(m_wizard->components().btnNext, Qt::LeftButton);
     QStringList shown;
     for (const auto &message : m_fixture->messages)
         shown << message.text;
     QCOMPARE(shown, messages);
     QCOMPARE(m_wizard->FPage, 1);
-    QVERIFY(m_wizard->Panel2->isVisible());
-    QCOMPARE(m_wizard->txtMail->text(), QStringLiteral("known@example.jp"));
+    QVERIFY(m_wizard->components().Panel2->isVisible());
+    QCOMPARE(m_wizard->components().txtMail->text(), QStringLiteral("known@example.jp"));
     const bool asked = MessageDialog::Result(answer) == MessageDialog::Result::Yes;
     QCOMPARE(
         m_fixture->accountRequests().last().startsWith(QStringLiteral("/_pelorin/reminder.php?m=known@example.jp")),
@@ -236,54 +237,55 @@ void TestWizard::signUpFailureShownAsReply()
     else
         m_fixture->answerScript("regist", status, shown.toStdString());
     toAccountPage(false);
-    QTest::keyClicks(m_wizard->txtMail, QStringLiteral("new@example.jp"));
-    QTest::mouseClick(m_wizard->btnNext, Qt::LeftButton);
+    QTest::keyClicks(m_wizard->components().txtMail, QStringLiteral("new@example.jp"));
+    QTest::mouseClick(m_wizard->components().btnNext, Qt::LeftButton);
     QCOMPARE(m_fixture->messages.size(), 1);
     QCOMPARE(m_fixture->messages.first().type, MessageDialog::Type::Error);
     QCOMPARE(m_fixture->messages.first().text, shown);
     QCOMPARE(m_wizard->FPage, 1);
     QVERIFY(m_wizard->FNewAccount);
-    QVERIFY(m_wizard->btnBack->isEnabled());
+    QVERIFY(m_wizard->components().btnBack->isEnabled());
 }
 
 void TestWizard::failedSignInKeepsTheText()
 {
     m_fixture->answerScript("auth", 200, Refused);
     toAccountPage(true);
-    QTest::keyClicks(m_wizard->txtMail, QStringLiteral("taro@example.jp"));
-    QTest::keyClicks(m_wizard->txtPass, QStringLiteral("wrong"));
-    QTest::mouseClick(m_wizard->btnNext, Qt::LeftButton);
+    QTest::keyClicks(m_wizard->components().txtMail, QStringLiteral("taro@example.jp"));
+    QTest::keyClicks(m_wizard->components().txtPass, QStringLiteral("wrong"));
+    QTest::mouseClick(m_wizard->components().btnNext, Qt::LeftButton);
     QCOMPARE(m_wizard->FPage, 1);
-    QCOMPARE(m_wizard->txtMail->text(), QStringLiteral("taro@example.jp"));
-    QCOMPARE(m_wizard->txtPass->text(), QStringLiteral("wrong"));
-    QVERIFY(m_wizard->btnBack->isEnabled());
-    QVERIFY(m_wizard->btnNext->isEnabled());
-    QVERIFY(m_wizard->lblMailAlert2->isVisible());
-    QVERIFY(m_wizard->lblMailAlert2->text().startsWith(QStringLiteral("この情報で認証できませんでした。")));
+    QCOMPARE(m_wizard->components().txtMail->text(), QStringLiteral("taro@example.jp"));
+    QCOMPARE(m_wizard->components().txtPass->text(), QStringLiteral("wrong"));
+    QVERIFY(m_wizard->components().btnBack->isEnabled());
+    QVERIFY(m_wizard->components().btnNext->isEnabled());
+    QVERIFY(m_wizard->components().lblMailAlert2->isVisible());
+    QVERIFY(
+        m_wizard->components().lblMailAlert2->text().startsWith(QStringLiteral("この情報で認証できませんでした。")));
 
     // A network failure: the sign-in's own message, and both buttons back.
     m_fixture->answerScript("auth", 500, "");
-    QTest::mouseClick(m_wizard->btnNext, Qt::LeftButton);
+    QTest::mouseClick(m_wizard->components().btnNext, Qt::LeftButton);
     QCOMPARE(m_fixture->messages.size(), 1);
     QVERIFY(m_fixture->messages.first().text.endsWith(QStringLiteral("StatusCode=500")));
-    QVERIFY(m_wizard->btnBack->isEnabled());
-    QVERIFY(m_wizard->btnNext->isEnabled());
+    QVERIFY(m_wizard->components().btnBack->isEnabled());
+    QVERIFY(m_wizard->components().btnNext->isEnabled());
 }
 
 void TestWizard::backKeepsTheEdits()
 {
     toAccountPage(true);
-    QTest::keyClicks(m_wizard->txtMail, QStringLiteral("a@b.cd"));
-    QTest::keyClicks(m_wizard->txtPass, QStringLiteral("secret"));
-    QTest::mouseClick(m_wizard->btnBack, Qt::LeftButton);
+    QTest::keyClicks(m_wizard->components().txtMail, QStringLiteral("a@b.cd"));
+    QTest::keyClicks(m_wizard->components().txtPass, QStringLiteral("secret"));
+    QTest::mouseClick(m_wizard->components().btnBack, Qt::LeftButton);
     QCOMPARE(m_wizard->FPage, 0);
-    QVERIFY(m_wizard->Panel1->isVisible());
-    QVERIFY(!m_wizard->btnBack->isEnabled());
-    QVERIFY(m_wizard->btnNext->isEnabled());
+    QVERIFY(m_wizard->components().Panel1->isVisible());
+    QVERIFY(!m_wizard->components().btnBack->isEnabled());
+    QVERIFY(m_wizard->components().btnNext->isEnabled());
     toAccountPage(false);
-    QCOMPARE(m_wizard->txtMail->text(), QStringLiteral("a@b.cd"));
-    QCOMPARE(m_wizard->txtPass->text(), QStringLiteral("secret"));
-    QVERIFY(!m_wizard->txtPass->isVisible());
+    QCOMPARE(m_wizard->components().txtMail->text(), QStringLiteral("a@b.cd"));
+    QCOMPARE(m_wizard->components().txtPass->text(), QStringLiteral("secret"));
+    QVERIFY(!m_wizard->components().txtPass->isVisible());
 }
 
 void TestWizard::reissueLink()
@@ -294,7 +296,7 @@ void TestWizard::reissueLink()
     QVERIFY(m_fixture->accountRequests().isEmpty());
 
     m_fixture->answerScript("reminder", 200, Mailed);
-    m_wizard->txtMail->setText(QStringLiteral("not checked"));
+    m_wizard->components().txtMail->setText(QStringLiteral("not checked"));
     m_wizard->lblReissueClick();
     QCOMPARE(m_fixture->accountRequests().last(), QStringLiteral("/_pelorin/reminder.php?m=not+checked"));
     QCOMPARE(m_fixture->messages.last().type, MessageDialog::Type::Information);

@@ -167,12 +167,12 @@ int main(int argc, char *argv[])
         TfrmStart wizard;
         wizard.show();
         save(&wizard, "wizard-question");
-        wizard.btnNextClick(wizard.btnNext);
-        wizard.txtMail->setText(QStringLiteral("taro@example.jp"));
+        wizard.btnNextClick(wizard.components().btnNext);
+        wizard.components().txtMail->setText(QStringLiteral("taro@example.jp"));
         save(&wizard, "wizard-account");
         wizard.FPage = 2;
-        wizard.txtPass->setText(QStringLiteral("482913"));
-        wizard.btnNextClick(wizard.btnNext);
+        wizard.components().txtPass->setText(QStringLiteral("482913"));
+        wizard.btnNextClick(wizard.components().btnNext);
         save(&wizard, "wizard-done");
     }
 
@@ -181,8 +181,8 @@ int main(int argc, char *argv[])
         TfrmOption settings(main.member());
         settings.show();
         save(&settings, "settings");
-        TfrmChangePass change(settings.txt1->text());
-        change.txtPass1->setText(settings.txt2->text());
+        TfrmChangePass change(settings.components().txt1->text());
+        change.components().txtPass1->setText(settings.components().txt2->text());
         change.show();
         save(&change, "change-password");
     }
