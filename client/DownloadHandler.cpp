@@ -3,6 +3,7 @@
 #include "DownloadName.h"
 #include "Logging.h"
 #include "MessageDialog.h"
+#include "Texts.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -82,45 +83,46 @@ QString sizeText(qint64 bytes)
     return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
-// Why a download stopped, in the member's words.
-QString reasonText(QWebEngineDownloadRequest::DownloadInterruptReason reason)
+// Why a download stopped, as the member is told.
+Texts::DownloadFailure failureOf(QWebEngineDownloadRequest::DownloadInterruptReason reason)
 {
     using R = QWebEngineDownloadRequest;
+    using F = Texts::DownloadFailure;
     switch (reason) {
     case R::FileAccessDenied:
-        return QStringLiteral("保存先のフォルダーに書き込めません。");
+        return F::FolderNotWritable;
     case R::FileNoSpace:
-        return QStringLiteral("ディスクの空き容量が足りません。");
+        return F::DiskFull;
     case R::FileNameTooLong:
-        return QStringLiteral("ファイル名が長すぎます。");
+        return F::NameTooLong;
     case R::FileTooLarge:
-        return QStringLiteral("ファイルが大きすぎます。");
+        return F::FileTooLarge;
     case R::FileVirusInfected:
     case R::FileBlocked:
     case R::FileSecurityCheckFailed:
-        return QStringLiteral("ファイルが安全でないため保存できません。");
+        return F::Unsafe;
     case R::FileFailed:
     case R::FileTransientError:
     case R::FileTooShort:
     case R::FileHashMismatch:
-        return QStringLiteral("ファイルを書き込めませんでした。");
+        return F::NotWritten;
     case R::NetworkFailed:
     case R::NetworkDisconnected:
     case R::NetworkInvalidRequest:
-        return QStringLiteral("通信が途中で切れました。");
+        return F::ConnectionLost;
     case R::NetworkTimeout:
-        return QStringLiteral("通信がタイムアウトしました。");
+        return F::TimedOut;
     case R::NetworkServerDown:
     case R::ServerUnreachable:
-        return QStringLiteral("サーバーに接続できません。");
+        return F::ServerUnreachable;
     case R::ServerUnauthorized:
     case R::ServerForbidden:
-        return QStringLiteral("このファイルをダウンロードする権限がありません。");
+        return F::NotPermitted;
     case R::ServerCertProblem:
-        return QStringLiteral("サーバーの証明書に問題があります。");
+        return F::CertificateProblem;
     case R::ServerFailed:
     case R::ServerBadContent:
-        return QStringLiteral("サーバーがファイルを送れませんでした。");
+        return F::NotSent;
     case R::NoReason:
     case R::UserCanceled:
         break;
@@ -129,16 +131,16 @@ QString reasonText(QWebEngineDownloadRequest::DownloadInterruptReason reason)
     // announced length is 38); their ranges still tell whose fault it is.
     const int code = static_cast<int>(reason);
     if (code >= 20 && code < 30)
-        return QStringLiteral("通信が途中で切れました。");
+        return F::ConnectionLost;
     if (code >= 30 && code < 40)
-        return QStringLiteral("サーバーから届いたファイルが不完全です。");
-    return QStringLiteral("原因がわかりません。");
+        return F::Incomplete;
+    return F::Unknown;
 }
 
 QString askWithFileDialog(QWidget *window, const QString &suggestedPath)
 {
     // The replace question is ours (in Japanese, through the message dialog).
-    return QFileDialog::getSaveFileName(window, QStringLiteral("名前を付けて保存"), suggestedPath, QString(), nullptr,
+    return QFileDialog::getSaveFileName(window, Texts::saveAsTitle(), suggestedPath, QString(), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }
 
@@ -149,7 +151,7 @@ DownloadHandler::DownloadHandler(QWidget *window, QProgressBar *gauge, QLabel *s
     , m_window(window)
     , m_gauge(gauge)
     , m_statusText(statusText)
-    , m_cancelAction(new QAction(QStringLiteral("ダウンロードを中止"), this))
+    , m_cancelAction(new QAction(Texts::cancelDownloads(), this))
     , m_saveAs(askWithFileDialog)
 {
     m_cancelAction->setEnabled(false);
@@ -218,7 +220,7 @@ void DownloadHandler::takeRequest(QWebEngineDownloadRequest *request)
     if (finalPath.isEmpty()) {
         request->cancel();
         if (m_statusText)
-            m_statusText->setText(QStringLiteral("ダウンロードを中止しました: %1").arg(name));
+            m_statusText->setText(Texts::downloadCancelled(name));
         emit downloadEnded(QString(), false);
         return;
     }
@@ -245,10 +247,8 @@ QString DownloadHandler::askForPath(const QString &suggestedPath) const
         path = QFileInfo(path).absoluteFilePath();
         if (!isTaken(path))
             return path;
-        const auto answer
-            = MessageDialog::show(m_window, MessageDialog::Type::Confirmation,
-                                  QStringLiteral("「%1」はすでにあります。\r\n置き換えますか？").arg(fileName(path)),
-                                  MessageDialog::Buttons::YesNo);
+        const auto answer = MessageDialog::show(m_window, MessageDialog::Type::Confirmation,
+                                                Texts::replaceFile(fileName(path)), MessageDialog::Buttons::YesNo);
         if (answer == MessageDialog::Result::Yes)
             return path;
     }
@@ -324,10 +324,10 @@ void DownloadHandler::follow(Job *job)
                     finish(job);
                     break;
                 case QWebEngineDownloadRequest::DownloadCancelled:
-                    drop(job, QStringLiteral("ダウンロードを中止しました: %1").arg(fileName(job->finalPath)), true);
+                    drop(job, Texts::downloadCancelled(fileName(job->finalPath)), true);
                     break;
                 case QWebEngineDownloadRequest::DownloadInterrupted:
-                    fail(job, reasonText(job->request->interruptReason()));
+                    fail(job, Texts::downloadFailure(failureOf(job->request->interruptReason())));
                     break;
                 case QWebEngineDownloadRequest::DownloadRequested:
                 case QWebEngineDownloadRequest::DownloadInProgress:
@@ -346,32 +346,27 @@ void DownloadHandler::finish(Job *job)
     if (error) {
         qCWarning(lcClient) << "could not give the download its name" << job->finalPath << ":"
                             << QString::fromLocal8Bit(error.message());
-        fail(job, QStringLiteral("ダウンロードしたファイルに名前を付けられませんでした。"));
+        fail(job, Texts::downloadFailure(Texts::DownloadFailure::NotNamed));
         return;
     }
     const QString finalPath = job->finalPath;
-    drop(job, QStringLiteral("ダウンロードが完了しました: %1").arg(fileName(finalPath)), false);
+    drop(job, Texts::downloadCompleted(fileName(finalPath)), false);
     emit downloadEnded(finalPath, true);
     // Asked once the engine's signal has returned. What a server sent is opened only when
     // the member says so: Return answers "いいえ". A file that would run as a program is
     // never opened from here, whatever its name claims; its folder is, if the member wants.
     QTimer::singleShot(0, this, [this, finalPath] {
         if (runsAsProgram(finalPath)) {
-            const auto answer = MessageDialog::show(
-                m_window, MessageDialog::Type::Confirmation,
-                QStringLiteral(
-                    "「%1」を保存しました。\r\nプログラムとして動くファイルのため、ここからは開きません。\r\n"
-                    "保存先のフォルダーを開きますか？")
-                    .arg(fileName(finalPath)),
-                MessageDialog::Buttons::YesNo, MessageDialog::Result::No);
+            const auto answer = MessageDialog::show(m_window, MessageDialog::Type::Confirmation,
+                                                    Texts::savedProgramOpenFolder(fileName(finalPath)),
+                                                    MessageDialog::Buttons::YesNo, MessageDialog::Result::No);
             if (answer == MessageDialog::Result::Yes)
                 Platform::openUrlOutside(QUrl::fromLocalFile(QFileInfo(finalPath).absolutePath()));
             return;
         }
-        const auto answer = MessageDialog::show(
-            m_window, MessageDialog::Type::Confirmation,
-            QStringLiteral("「%1」を保存しました。\r\nファイルを開きますか？").arg(fileName(finalPath)),
-            MessageDialog::Buttons::YesNo, MessageDialog::Result::No);
+        const auto answer = MessageDialog::show(m_window, MessageDialog::Type::Confirmation,
+                                                Texts::savedOpenFile(fileName(finalPath)),
+                                                MessageDialog::Buttons::YesNo, MessageDialog::Result::No);
         if (answer == MessageDialog::Result::Yes)
             Platform::openUrlOutside(QUrl::fromLocalFile(finalPath));
     });
@@ -388,10 +383,9 @@ void DownloadHandler::fail(Job *job, const QString &reason)
         if (!job->request->isFinished())
             job->request->cancel();
     }
-    drop(job, QStringLiteral("ダウンロードできませんでした: %1").arg(fileName(finalPath)), true);
-    MessageDialog::show(
-        m_window, MessageDialog::Type::Error,
-        QStringLiteral("「%1」をダウンロードできませんでした。\r\n%2").arg(fileName(finalPath), reason));
+    drop(job, Texts::downloadFailed(fileName(finalPath)), true);
+    MessageDialog::show(m_window, MessageDialog::Type::Error,
+                        Texts::downloadFailedBecause(fileName(finalPath), reason));
 }
 
 void DownloadHandler::drop(Job *job, const QString &statusText, bool removePart)
@@ -420,7 +414,7 @@ void DownloadHandler::cancelAll()
         if (job->request)
             job->request->cancel(); // answered by the state change
         else
-            drop(job, QStringLiteral("ダウンロードを中止しました: %1").arg(fileName(job->finalPath)), true);
+            drop(job, Texts::downloadCancelled(fileName(job->finalPath)), true);
     }
 }
 
@@ -452,8 +446,7 @@ void DownloadHandler::showProgress()
     const QString amount
         = sizesKnown && total > 0 ? sizeText(received) + QStringLiteral(" / ") + sizeText(total) : sizeText(received);
     if (m_jobs.size() == 1)
-        m_statusText->setText(
-            QStringLiteral("ダウンロード中: %1（%2）").arg(fileName(m_jobs.first()->finalPath), amount));
+        m_statusText->setText(Texts::downloadingFile(fileName(m_jobs.first()->finalPath), amount));
     else
-        m_statusText->setText(QStringLiteral("ダウンロード中: %1 件（%2）").arg(m_jobs.size()).arg(amount));
+        m_statusText->setText(Texts::downloadingFiles(static_cast<int>(m_jobs.size()), amount));
 }

@@ -1,7 +1,6 @@
 #include "SkinFrame.h"
 
 #include "SvgPictures.h"
-#include "platform/DisplayPlatform.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -14,7 +13,6 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -61,6 +59,7 @@ SkinFrame::SkinFrame(QWidget *window, Buttons buttons)
     : QWidget(window)
     , m_window(window)
     , m_buttons(buttons)
+    , m_drag(window)
 {
     setObjectName(QStringLiteral("captionBar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -114,6 +113,14 @@ SkinFrame::SkinFrame(QWidget *window, Buttons buttons)
     auto *altSpace = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_window);
     altSpace->setContext(Qt::WindowShortcut);
     connect(altSpace, &QShortcut::activated, this, [this] { popUpSystemMenu(mapToGlobal(QPoint(0, height()))); });
+
+    // Dragged by its caption, it snaps to the edges of the screen under the pointer.
+    m_drag.setPlacement([this](const QPoint &topLeft, const QPoint &pointer) {
+        QScreen *screen = QGuiApplication::screenAt(pointer);
+        if (!screen)
+            screen = m_window->screen();
+        return snapped(topLeft, m_window->frameGeometry().size(), screen->availableGeometry());
+    });
 
     m_window->installEventFilter(this);
     updateIcon();
@@ -193,38 +200,20 @@ QPoint SkinFrame::snapped(const QPoint &topLeft, const QSize &size, const QRect 
 
 void SkinFrame::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && !m_window->isMaximized() && !Platform::canPlaceWindows()) {
-        // Only the compositor moves a window here; it snaps as it sees fit.
-        if (QWindow *handle = m_window->windowHandle())
-            handle->startSystemMove();
-        event->accept();
+    if (!m_window->isMaximized() && m_drag.press(event))
         return;
-    }
-    if (event->button() == Qt::LeftButton && !m_window->isMaximized()) {
-        // Moved by hand rather than by the window manager, so it snaps the same with
-        // or without one.
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - m_window->frameGeometry().topLeft();
-        event->accept();
-        return;
-    }
     QWidget::mousePressEvent(event);
 }
 
 void SkinFrame::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_dragging)
-        return QWidget::mouseMoveEvent(event);
-    const QPoint global = event->globalPosition().toPoint();
-    QScreen *screen = QGuiApplication::screenAt(global);
-    if (!screen)
-        screen = m_window->screen();
-    m_window->move(snapped(global - m_dragOffset, m_window->frameGeometry().size(), screen->availableGeometry()));
+    if (!m_drag.move(event))
+        QWidget::mouseMoveEvent(event);
 }
 
 void SkinFrame::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag.release(event);
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowDrag.h"
 
 #include <QList>
 #include <QPoint>
@@ -59,8 +60,7 @@ private:
     QAction *m_restoreAction;
     QAction *m_minimizeAction;
     QAction *m_maximizeAction;
-    QPoint m_dragOffset;
-    bool m_dragging = false;
+    WindowDrag m_drag;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SkinFrame::Buttons)

@@ -15,6 +15,7 @@ constexpr int FadeInFrom = 5;
 constexpr int FadeOutTo = 10;
 constexpr int FadeStep = 20;
 constexpr int FadeInterval = 5; // ms
+constexpr int Opaque = 255;
 
 // Tahoma where it is installed; otherwise the closest sans-serif face present.
 QFont versionFont()
@@ -33,14 +34,17 @@ QFont versionFont()
 SplashScreen::SplashScreen(QWidget *parent)
     : QWidget(parent,
               Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_fade(this, FadeStep, FadeInterval)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(PictureSize);
     setAccessibleName(QStringLiteral("バージョン情報"));
-    m_fade.setInterval(FadeInterval);
-    connect(&m_fade, &QTimer::timeout, this, &SplashScreen::step);
+    connect(&m_fade, &WindowFade::finished, this, [this] {
+        if (m_fadingOut)
+            finishHiding();
+    });
 }
 
 void SplashScreen::setVersionText(const QString &text)
@@ -56,33 +60,25 @@ void SplashScreen::showSplash()
         return;
     m_showing = true;
     m_fadingOut = false;
-    // Where windows cannot fade, the splash simply appears; where the compositor places
-    // windows, it is where the compositor puts it.
-    const bool fades = Platform::canFadeWindows();
-    m_level = fades ? FadeInFrom : 255;
+    // Where windows cannot fade, the splash simply appears (the fade is over at once);
+    // where the compositor places windows, it is where the compositor puts it.
     if (Platform::canPlaceWindows()) {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         move(screen.center() - QPoint(width() / 2, height() / 2));
     }
-    applyLevel();
+    m_fade.setLevel(FadeInFrom);
     show();
     raise();
-    if (fades)
-        m_fade.start();
+    m_fade.fadeIn(Opaque);
 }
 
 void SplashScreen::hideSplash()
 {
     if (!m_showing || m_fadingOut)
         return;
-    if (!Platform::canFadeWindows()) {
-        m_fade.stop();
-        m_level = FadeOutTo;
-        finishHiding();
-        return;
-    }
+    // A fade-in under way turns round. Where windows cannot fade, it is gone at once.
     m_fadingOut = true;
-    m_fade.start();
+    m_fade.fadeOut(FadeOutTo);
 }
 
 void SplashScreen::finishHiding()
@@ -112,32 +108,6 @@ bool SplashScreen::eventFilter(QObject *watched, QEvent *event)
         hideSplash();
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void SplashScreen::step()
-{
-    if (m_fadingOut) {
-        m_level -= FadeStep;
-        if (m_level <= FadeOutTo) {
-            m_level = FadeOutTo;
-            m_fade.stop();
-            finishHiding();
-            return;
-        }
-    } else {
-        m_level = qMin(255, m_level + FadeStep);
-        if (m_level == 255)
-            m_fade.stop();
-    }
-    applyLevel();
-}
-
-void SplashScreen::applyLevel()
-{
-    // A window's opacity is not asked for where there is none to set: the display would
-    // only warn.
-    if (Platform::canFadeWindows())
-        setWindowOpacity(m_level / 255.0);
 }
 
 void SplashScreen::paintEvent(QPaintEvent *)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "WindowFade.h"
+
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
 
 // The start-up picture with the program's version on it, also shown again as the
@@ -32,7 +33,7 @@ public:
     void closeWhenShown(QWidget *window);
 
     // Opacity in 0..255, as the fade steps it.
-    int fadeLevel() const { return m_level; }
+    int fadeLevel() const { return m_fade.level(); }
 
 signals:
     void clicked();
@@ -44,13 +45,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void step();
-    void applyLevel();
     void finishHiding();
 
     QString m_versionText;
-    QTimer m_fade;
-    int m_level = 0;
+    WindowFade m_fade;
     bool m_showing = false;
     bool m_fadingOut = false;
     QWidget *m_waitFor = nullptr;

@@ -59,6 +59,100 @@ QString reloadName()
     return QStringLiteral("再読み込み");
 }
 
+QString saveAsTitle()
+{
+    return QStringLiteral("名前を付けて保存");
+}
+
+QString cancelDownloads()
+{
+    return QStringLiteral("ダウンロードを中止");
+}
+
+QString downloadingFile(const QString &fileName, const QString &amount)
+{
+    return QStringLiteral("ダウンロード中: %1（%2）").arg(fileName, amount);
+}
+
+QString downloadingFiles(int count, const QString &amount)
+{
+    return QStringLiteral("ダウンロード中: %1 件（%2）").arg(count).arg(amount);
+}
+
+QString downloadCancelled(const QString &fileName)
+{
+    return QStringLiteral("ダウンロードを中止しました: %1").arg(fileName);
+}
+
+QString downloadCompleted(const QString &fileName)
+{
+    return QStringLiteral("ダウンロードが完了しました: %1").arg(fileName);
+}
+
+QString downloadFailed(const QString &fileName)
+{
+    return QStringLiteral("ダウンロードできませんでした: %1").arg(fileName);
+}
+
+QString replaceFile(const QString &fileName)
+{
+    return QStringLiteral("「%1」はすでにあります。\r\n置き換えますか？").arg(fileName);
+}
+
+QString savedOpenFile(const QString &fileName)
+{
+    return QStringLiteral("「%1」を保存しました。\r\nファイルを開きますか？").arg(fileName);
+}
+
+QString savedProgramOpenFolder(const QString &fileName)
+{
+    return QStringLiteral("「%1」を保存しました。\r\nプログラムとして動くファイルのため、ここからは開きません。\r\n"
+                          "保存先のフォルダーを開きますか？")
+        .arg(fileName);
+}
+
+QString downloadFailedBecause(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("「%1」をダウンロードできませんでした。\r\n%2").arg(fileName, reason);
+}
+
+QString downloadFailure(DownloadFailure failure)
+{
+    switch (failure) {
+    case DownloadFailure::FolderNotWritable:
+        return QStringLiteral("保存先のフォルダーに書き込めません。");
+    case DownloadFailure::DiskFull:
+        return QStringLiteral("ディスクの空き容量が足りません。");
+    case DownloadFailure::NameTooLong:
+        return QStringLiteral("ファイル名が長すぎます。");
+    case DownloadFailure::FileTooLarge:
+        return QStringLiteral("ファイルが大きすぎます。");
+    case DownloadFailure::Unsafe:
+        return QStringLiteral("ファイルが安全でないため保存できません。");
+    case DownloadFailure::NotWritten:
+        return QStringLiteral("ファイルを書き込めませんでした。");
+    case DownloadFailure::ConnectionLost:
+        return QStringLiteral("通信が途中で切れました。");
+    case DownloadFailure::TimedOut:
+        return QStringLiteral("通信がタイムアウトしました。");
+    case DownloadFailure::ServerUnreachable:
+        return QStringLiteral("サーバーに接続できません。");
+    case DownloadFailure::NotPermitted:
+        return QStringLiteral("このファイルをダウンロードする権限がありません。");
+    case DownloadFailure::CertificateProblem:
+        return QStringLiteral("サーバーの証明書に問題があります。");
+    case DownloadFailure::NotSent:
+        return QStringLiteral("サーバーがファイルを送れませんでした。");
+    case DownloadFailure::Incomplete:
+        return QStringLiteral("サーバーから届いたファイルが不完全です。");
+    case DownloadFailure::NotNamed:
+        return QStringLiteral("ダウンロードしたファイルに名前を付けられませんでした。");
+    case DownloadFailure::Unknown:
+        break;
+    }
+    return QStringLiteral("原因がわかりません。");
+}
+
 QString versionUnavailable()
 {
     return QStringLiteral("情報の取得に失敗しました");
@@ -72,6 +166,11 @@ QString newsTitle()
 QString noTrayIcon()
 {
     return QStringLiteral("シェル通知アイコンが作成できません");
+}
+
+QString closeButton()
+{
+    return QStringLiteral("閉じる");
 }
 
 QString dataFolderFailed()

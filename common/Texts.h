@@ -47,11 +47,50 @@ QString rendererLostHint();
 QString reloadButton();
 QString reloadName();
 
+// ---- Downloads
+// The question where to save, and the status bar gauge's menu item that stops what is
+// coming in.
+QString saveAsTitle();
+QString cancelDownloads();
+// The status bar's text: what is coming in, and how the last download ended.
+QString downloadingFile(const QString &fileName, const QString &amount);
+QString downloadingFiles(int count, const QString &amount);
+QString downloadCancelled(const QString &fileName);
+QString downloadCompleted(const QString &fileName);
+QString downloadFailed(const QString &fileName);
+// The questions once a file is there, and before one is replaced.
+QString replaceFile(const QString &fileName);
+QString savedOpenFile(const QString &fileName);
+QString savedProgramOpenFolder(const QString &fileName);
+// A download that stopped: the message, with why, in the member's words.
+enum class DownloadFailure
+{
+    FolderNotWritable,
+    DiskFull,
+    NameTooLong,
+    FileTooLarge,
+    Unsafe,
+    NotWritten,
+    ConnectionLost,
+    TimedOut,
+    ServerUnreachable,
+    NotPermitted,
+    CertificateProblem,
+    NotSent,
+    Incomplete,
+    NotNamed,
+    Unknown
+};
+QString downloadFailedBecause(const QString &fileName, const QString &reason);
+QString downloadFailure(DownloadFailure failure);
+
 // ---- Version information
 QString versionUnavailable();
 
 // ---- The notifier
 QString noTrayIcon();
+// The alert's close button, as its tooltip and to screen readers.
+QString closeButton();
 
 // ---- Account settings
 QString settingsAccountRefused();

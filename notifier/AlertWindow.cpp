@@ -1,36 +1,25 @@
 #include "AlertWindow.h"
 
+#include "AlertLinkText.h"
+#include "Texts.h"
 #include "platform/DisplayPlatform.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextLayout>
 #include <QToolButton>
-#include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr int CloseSide = 16;
-
-// The message reads as static text: its accessible name is the message itself.
-QAccessibleInterface *accessibleAlertText(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("AlertText") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StaticText);
-    return nullptr;
-}
+constexpr int DefaultFadeStep = 2;
+constexpr int DefaultFadeTime = 10; // ms
 
 // The close button's cross, drawn in the text colour so it follows the theme, at the
 // pixel density of the screen so that it stays sharp where the screen scales.
@@ -47,191 +36,20 @@ QIcon crossIcon(const QColor &color, qreal devicePixelRatio)
     return QIcon(pixmap);
 }
 
-// The ranges (position, length) of the document's text that link to `href`.
-QList<QPair<int, int>> anchorRanges(const QTextDocument &document, const QString &href)
-{
-    QList<QPair<int, int>> ranges;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().isAnchor() && fragment.charFormat().anchorHref() == href)
-                ranges.append({fragment.position(), fragment.length()});
-        }
-    }
-    return ranges;
-}
-
 } // namespace
-
-AlertText::AlertText(QWidget *parent)
-    : QWidget(parent)
-{
-    static const bool factoryInstalled = (QAccessible::installFactory(accessibleAlertText), true);
-    Q_UNUSED(factoryInstalled);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
-    m_document.setDocumentMargin(0);
-    m_document.setUndoRedoEnabled(false);
-}
-
-void AlertText::setHtml(const QString &html)
-{
-    m_html = html;
-    rebuild();
-    setAccessibleName(plainText());
-}
-
-void AlertText::setColors(const QColor &text, const QColor &link, const QColor &hoveredLink)
-{
-    m_text = text;
-    m_link = link;
-    m_hoveredLink = hoveredLink;
-    rebuild();
-}
-
-void AlertText::setHoverEnabled(bool enabled)
-{
-    m_hover = enabled;
-    rebuild();
-}
-
-void AlertText::setTextFont(const QFont &font)
-{
-    setFont(font);
-    rebuild();
-}
-
-// Nothing is laid out before there is a message: an alert that never shows costs no fonts.
-void AlertText::rebuild()
-{
-    if (m_html.isEmpty())
-        return;
-    m_document.setDefaultFont(font());
-    m_document.setDefaultStyleSheet(QStringLiteral("a { color: %1; text-decoration: underline; }").arg(m_link.name()));
-    // The message's wide blanks indent its lines. HTML would drop them as white space at
-    // the start of a line, so the message keeps its white space as written.
-    m_document.setHtml(QStringLiteral("<div style=\"white-space: pre-wrap\">") + m_html + QStringLiteral("</div>"));
-    if (m_hover && !m_hovered.isEmpty())
-        colorAnchor(m_hovered, m_hoveredLink);
-    update();
-}
-
-QSize AlertText::fittedSize(int maxWidth)
-{
-    m_document.setTextWidth(-1);
-    if (maxWidth > 0 && m_document.idealWidth() > maxWidth)
-        m_document.setTextWidth(maxWidth);
-    const QSizeF size = m_document.size();
-    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
-}
-
-QRect AlertText::anchorRect(const QString &href) const
-{
-    QRectF area;
-    for (const auto &[position, length] : anchorRanges(m_document, href)) {
-        const QTextBlock block = m_document.findBlock(position);
-        const QTextLayout *layout = block.layout();
-        const int start = position - block.position();
-        const QTextLine line = layout->lineForTextPosition(start);
-        if (!line.isValid())
-            continue;
-        const qreal left = line.cursorToX(start);
-        const qreal right = line.cursorToX(start + length);
-        area |= QRectF(left, line.y(), right - left, line.height()).translated(layout->position());
-    }
-    return area.toAlignedRect();
-}
-
-QColor AlertText::anchorColor(const QString &href) const
-{
-    const auto ranges = anchorRanges(m_document, href);
-    if (ranges.isEmpty())
-        return {};
-    QTextCursor cursor(const_cast<QTextDocument *>(&m_document));
-    cursor.setPosition(ranges.first().first + 1);
-    return cursor.charFormat().foreground().color();
-}
-
-QString AlertText::anchorAt(const QPointF &position) const
-{
-    return m_document.documentLayout()->anchorAt(position);
-}
-
-void AlertText::colorAnchor(const QString &href, const QColor &color)
-{
-    QTextCharFormat format;
-    format.setForeground(color);
-    for (const auto &[position, length] : anchorRanges(m_document, href)) {
-        QTextCursor cursor(&m_document);
-        cursor.setPosition(position);
-        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(format);
-    }
-}
-
-void AlertText::setHovered(const QString &href)
-{
-    if (href == m_hovered)
-        return;
-    if (m_hover && !m_hovered.isEmpty())
-        colorAnchor(m_hovered, m_link);
-    m_hovered = href;
-    if (m_hover && !m_hovered.isEmpty())
-        colorAnchor(m_hovered, m_hoveredLink);
-    if (m_hovered.isEmpty())
-        unsetCursor();
-    else
-        setCursor(Qt::PointingHandCursor);
-    update();
-}
-
-void AlertText::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette = palette();
-    context.palette.setColor(QPalette::Text, m_text);
-    m_document.documentLayout()->draw(&painter, context);
-}
-
-void AlertText::mouseMoveEvent(QMouseEvent *event)
-{
-    setHovered(anchorAt(event->position()));
-}
-
-void AlertText::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_pressed = anchorAt(event->position());
-}
-
-void AlertText::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QString href = anchorAt(event->position());
-    const bool clicked = !href.isEmpty() && href == m_pressed;
-    m_pressed.clear();
-    if (clicked)
-        emit anchorClicked(href);
-}
-
-void AlertText::leaveEvent(QEvent *)
-{
-    setHovered({});
-}
 
 AlertWindow::AlertWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    , m_fade(this, DefaultFadeStep, DefaultFadeTime)
+    , m_drag(this)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     resize(300, 100);
 
-    // Each step waits at least the fade time; a coarse timer could bunch the steps up.
-    m_fade.setTimerType(Qt::PreciseTimer);
-    connect(&m_fade, &QTimer::timeout, this, &AlertWindow::fadeStepped);
+    connect(&m_fade, &WindowFade::levelChanged, this, &AlertWindow::alphaChanged);
+    connect(&m_fade, &WindowFade::finished, this, &AlertWindow::fadeFinished);
     m_countdown.setInterval(CountdownTick);
     connect(&m_countdown, &QTimer::timeout, this, &AlertWindow::countdownTicked);
     // The colours are taken on every show (adaptToTheme): none are needed before.
@@ -252,7 +70,7 @@ void AlertWindow::build()
     m_close->setFocusPolicy(Qt::NoFocus);
     m_close->setFixedSize(CloseSide, CloseSide);
     m_close->setIconSize(QSize(CloseSide - 4, CloseSide - 4));
-    m_close->setAccessibleName(QStringLiteral("閉じる"));
+    m_close->setAccessibleName(Texts::closeButton());
     m_close->setToolTip(m_closeHint);
     connect(m_close, &QToolButton::clicked, this, &AlertWindow::closeAlert);
     m_text->show();
@@ -275,8 +93,7 @@ void AlertWindow::setAlpha(int start, int end)
 
 void AlertWindow::setFade(int step, int milliseconds)
 {
-    m_fadeStep = std::max(1, step);
-    m_fadeTime = milliseconds;
+    m_fade.setStep(step);
     m_fade.setInterval(milliseconds);
 }
 
@@ -348,14 +165,14 @@ void AlertWindow::showAlert()
     switch (m_state) {
     case State::Hidden:
         if (Platform::canFadeWindows()) {
-            setAlphaLevel(m_alphaStart);
+            m_fade.setLevel(m_alphaStart);
             show();
             raise();
             setState(State::FadingIn);
-            m_fade.start(m_fadeTime);
+            m_fade.fadeIn(m_alphaEnd);
         } else {
             // No fade where windows cannot be translucent: the alert is simply there.
-            setAlphaLevel(m_alphaEnd);
+            m_fade.setLevel(m_alphaEnd);
             show();
             raise();
             setState(State::Shown);
@@ -372,7 +189,8 @@ void AlertWindow::showAlert()
         restartCountdown(); // the new text gets its full time
         break;
     case State::FadingOut:
-        setState(State::FadingIn); // the running fade turns round
+        setState(State::FadingIn);
+        m_fade.fadeIn(m_alphaEnd); // the running fade turns round
         break;
     }
     update();
@@ -383,10 +201,10 @@ void AlertWindow::closeAlert()
     m_fade.stop();
     m_countdown.stop();
     m_countdownElapsed = 0;
-    m_dragging = false;
+    m_drag.cancel();
     m_hovered = false;
     hide();
-    setAlphaLevel(m_alphaStart);
+    m_fade.setLevel(m_alphaStart);
     setState(State::Hidden);
     // Queued: the close button that may have called this is still in its click.
     QMetaObject::invokeMethod(this, &AlertWindow::release, Qt::QueuedConnection);
@@ -415,23 +233,13 @@ void AlertWindow::release()
     destroy();
 }
 
-void AlertWindow::fadeStepped()
+void AlertWindow::fadeFinished()
 {
     if (m_state == State::FadingIn) {
-        const int next = std::min(m_alpha + m_fadeStep, m_alphaEnd);
-        setAlphaLevel(next);
-        if (next >= m_alphaEnd) {
-            m_fade.stop();
-            setState(State::Shown);
-            restartCountdown();
-        }
+        setState(State::Shown);
+        restartCountdown();
     } else if (m_state == State::FadingOut) {
-        const int next = std::max(m_alpha - m_fadeStep, m_alphaStart);
-        setAlphaLevel(next);
-        if (next <= m_alphaStart)
-            closeAlert();
-    } else {
-        m_fade.stop();
+        closeAlert();
     }
 }
 
@@ -446,7 +254,7 @@ void AlertWindow::countdownTicked()
         return;
     }
     setState(State::FadingOut);
-    m_fade.start(m_fadeTime);
+    m_fade.fadeOut(m_alphaStart);
 }
 
 void AlertWindow::restartCountdown()
@@ -464,18 +272,6 @@ void AlertWindow::setState(State state)
         return;
     m_state = state;
     emit stateChanged(state);
-}
-
-void AlertWindow::setAlphaLevel(int alpha)
-{
-    // The level is kept either way (it says how far a fade has come); the window's
-    // opacity is only set where there is one to set, as the display would only warn.
-    if (Platform::canFadeWindows())
-        setWindowOpacity(alpha / 255.0);
-    if (alpha == m_alpha)
-        return;
-    m_alpha = alpha;
-    emit alphaChanged(alpha);
 }
 
 // The colours follow the desktop's light or dark palette, looked at on every show.
@@ -571,7 +367,7 @@ void AlertWindow::enterEvent(QEnterEvent *)
     m_fade.stop();
     m_countdown.stop();
     setState(State::Shown);
-    setAlphaLevel(FullOpacity);
+    m_fade.setLevel(FullOpacity);
 }
 
 void AlertWindow::leaveEvent(QEvent *)
@@ -579,30 +375,20 @@ void AlertWindow::leaveEvent(QEvent *)
     m_hovered = false;
     if (m_state != State::Shown)
         return;
-    setAlphaLevel(m_alphaEnd);
+    m_fade.setLevel(m_alphaEnd);
     restartCountdown();
 }
 
 void AlertWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->position().y() < StripHeight && !Platform::canPlaceWindows()) {
-        // Only the compositor moves a window here; where it is dropped stays its secret.
-        if (QWindow *handle = windowHandle())
-            handle->startSystemMove();
-        return;
-    }
-    if (event->button() == Qt::LeftButton && event->position().y() < StripHeight) {
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - pos();
-    }
+    if (event->position().y() < StripHeight)
+        m_drag.press(event);
 }
 
 void AlertWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging) {
-        move(event->globalPosition().toPoint() - m_dragOffset);
+    if (m_drag.move(event))
         return;
-    }
     if (event->position().y() < StripHeight)
         setCursor(Qt::SizeAllCursor);
     else
@@ -611,8 +397,8 @@ void AlertWindow::mouseMoveEvent(QMouseEvent *event)
 
 void AlertWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_dragging)
-        return;
-    m_dragging = false;
-    m_dropPoint = pos(); // later alerts of this run appear here
+    // Dropped by hand: later alerts of this run appear here. Where the compositor moved
+    // it, nothing is known of where it went.
+    if (m_drag.release(event))
+        m_dropPoint = pos();
 }

@@ -1,71 +1,21 @@
 #pragma once
 
+#include "WindowDrag.h"
+#include "WindowFade.h"
+
 #include <QColor>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QSize>
 #include <QString>
-#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 
 #include <optional>
 
+class AlertText;
 class QToolButton;
-
-// The message of the alert: a little HTML (b, br, a with href) drawn on the alert, its
-// links highlighted under the pointer and reported when clicked. Screen readers read it
-// as static text whose name is the message.
-class AlertText : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit AlertText(QWidget *parent = nullptr);
-
-    void setHtml(const QString &html);
-    QString plainText() const { return m_document.toPlainText(); }
-
-    // Colours of the text, of a link, and of the link under the pointer.
-    void setColors(const QColor &text, const QColor &link, const QColor &hoveredLink);
-    void setHoverEnabled(bool enabled);
-    void setTextFont(const QFont &font);
-
-    // Lays the message out and returns the size it needs: unwrapped, or wrapped at
-    // maxWidth when it would be wider (no limit when maxWidth is not positive).
-    QSize fittedSize(int maxWidth = -1);
-
-    // The link under the pointer ("" when none), and where a link is drawn.
-    QString hoveredAnchor() const { return m_hovered; }
-    QRect anchorRect(const QString &href) const;
-    QColor anchorColor(const QString &href) const;
-
-signals:
-    void anchorClicked(const QString &href);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    QString anchorAt(const QPointF &position) const;
-    void setHovered(const QString &href);
-    void colorAnchor(const QString &href, const QColor &color);
-    void rebuild();
-
-    QTextDocument m_document;
-    QString m_html;
-    QColor m_text = Qt::black;
-    QColor m_link = Qt::blue;
-    QColor m_hoveredLink = Qt::red;
-    bool m_hover = true;
-    QString m_hovered;
-    QString m_pressed;
-};
 
 // The notifier's alert: a small window that fades in at the bottom-right corner of the
 // work area, shows one message with a picture, and fades out again after a while unless
@@ -107,8 +57,8 @@ public:
     int alphaStart() const { return m_alphaStart; }
     int alphaEnd() const { return m_alphaEnd; }
     void setFade(int step, int milliseconds);
-    int fadeStep() const { return m_fadeStep; }
-    int fadeTime() const { return m_fadeTime; }
+    int fadeStep() const { return m_fade.step(); }
+    int fadeTime() const { return m_fade.interval(); }
     void setPopupSize(const QSize &size);
     void setMargins(int x, int y);
     void setHover(bool hover);
@@ -129,11 +79,11 @@ public:
     void closeAlert();
 
     State state() const { return m_state; }
-    int alpha() const { return m_alpha; }
+    int alpha() const { return m_fade.level(); }
     // Time counted towards auto-hide since the alert was fully shown (or the pointer left).
     int countdownElapsed() const { return m_countdownElapsed; }
     bool isCountingDown() const { return m_countdown.isActive(); }
-    bool isFading() const { return m_fade.isActive(); }
+    bool isFading() const { return m_fade.isFading(); }
     QColor backgroundColor() const { return m_background; }
     // Where the picture is drawn, in the screen's own pixels: at PicturePosition, on whole
     // pixels where the screen scales by a fraction.
@@ -161,11 +111,10 @@ private:
     };
 
     void release();
-    void fadeStepped();
+    void fadeFinished();
     void countdownTicked();
     void restartCountdown();
     void setState(State state);
-    void setAlphaLevel(int alpha);
     void build();
     void adaptToTheme();
     void fitToMessage();
@@ -181,7 +130,7 @@ private:
     bool m_hover = true;
     QString m_closeHint;
     QFont m_font;
-    QTimer m_fade;
+    WindowFade m_fade;
     QTimer m_countdown;
 
     State m_state = State::Hidden;
@@ -189,16 +138,12 @@ private:
     int m_displayTime = 10000;
     int m_alphaStart = 0;
     int m_alphaEnd = 220;
-    int m_fadeStep = 2;
-    int m_fadeTime = 10;
     int m_marginX = 4;
     int m_marginY = 4;
-    int m_alpha = 0;
     int m_countdownElapsed = 0;
     bool m_hovered = false;
 
-    bool m_dragging = false;
-    QPoint m_dragOffset;
+    WindowDrag m_drag;
     std::optional<QPoint> m_dropPoint;
 
     QColor m_background;

@@ -108,7 +108,7 @@ TfrmPelorinNews::TfrmPelorinNews(QWidget *parent)
     al->setFade(2, 10);
     al->setPopupSize(QSize(300, 100));
     al->setHover(true);
-    al->setCloseButtonHint(QStringLiteral("Close the alert"));
+    al->setCloseButtonHint(Texts::closeButton());
     al->setMessageFont(alertFont());
     al->setMargins(4, 4);
     connect(al, &AlertWindow::anchorClick, this, &TfrmPelorinNews::alAnchorClick);

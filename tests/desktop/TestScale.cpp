@@ -1,3 +1,4 @@
+#include "AlertLinkText.h"
 #include "AlertWindow.h"
 #include "ClientTestCase.h"
 #include "ImageButton.h"

@@ -1,3 +1,4 @@
+#include "AlertLinkText.h"
 #include "AlertWindow.h"
 #include "Cp932.h"
 #include "LogCapture.h"
@@ -757,7 +758,7 @@ void TestNews::theAlertOfAnUpdate()
     QVERIFY(al->testAttribute(Qt::WA_ShowWithoutActivating));
     auto *closeButton = al->findChild<QToolButton *>();
     QVERIFY(closeButton);
-    QCOMPARE(closeButton->toolTip(), QStringLiteral("Close the alert"));
+    QCOMPARE(closeButton->toolTip(), QStringLiteral("閉じる"));
 
     // At the bottom-right of the work area, 2 pixels in from its right edge.
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
