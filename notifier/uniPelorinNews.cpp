@@ -3,11 +3,11 @@
 #include "AlertWindow.h"
 #include "Logging.h"
 #include "MessageDialog.h"
-#include "Origins.h"
 #include "Pictures.h"
 #include "PollExchange.h"
 #include "PollProcess.h"
 #include "RetrySchedule.h"
+#include "ServiceUrls.h"
 #include "Texts.h"
 #include "platform/Platform.h"
 #include "platform/StartupShortcut.h"
@@ -28,7 +28,6 @@
 namespace {
 
 const QString AppTitle = Texts::newsTitle();
-const QString LogPath = QStringLiteral("/pelorin/sql/sql_log.txt");
 constexpr int StampLength = 19; // "2011/07/22 09:00:00"
 constexpr int DateLength = 10; // "2011/07/22"
 
@@ -60,58 +59,58 @@ TfrmPelorinNews::TfrmPelorinNews(QWidget *parent)
 
     // The menu's items hold the notifier's settings from the start; the menu that lists
     // them is made when first needed (makeMenu()).
-    popAutoClose = new QAction(QStringLiteral("自動的にメッセージを閉じる"), this);
-    popAutoClose->setObjectName(QStringLiteral("popAutoClose"));
-    popAutoClose->setCheckable(true);
-    popAutoClose->setChecked(true);
+    ui.popAutoClose = new QAction(QStringLiteral("自動的にメッセージを閉じる"), this);
+    ui.popAutoClose->setObjectName(QStringLiteral("popAutoClose"));
+    ui.popAutoClose->setCheckable(true);
+    ui.popAutoClose->setChecked(true);
     // Present, checked and stored, but never shown: nothing in the menu reaches it.
-    popAutoLaunch = new QAction(QStringLiteral("常駐する"), this);
-    popAutoLaunch->setObjectName(QStringLiteral("popAutoLaunch"));
-    popAutoLaunch->setCheckable(true);
-    popAutoLaunch->setChecked(true);
-    popAutoLaunch->setVisible(false);
-    N1 = new QAction(this);
-    N1->setObjectName(QStringLiteral("N1"));
-    N1->setSeparator(true);
-    popClose = new QAction(QStringLiteral("終了(&C)"), this);
-    popClose->setObjectName(QStringLiteral("popClose"));
+    ui.popAutoLaunch = new QAction(QStringLiteral("常駐する"), this);
+    ui.popAutoLaunch->setObjectName(QStringLiteral("popAutoLaunch"));
+    ui.popAutoLaunch->setCheckable(true);
+    ui.popAutoLaunch->setChecked(true);
+    ui.popAutoLaunch->setVisible(false);
+    ui.N1 = new QAction(this);
+    ui.N1->setObjectName(QStringLiteral("N1"));
+    ui.N1->setSeparator(true);
+    ui.popClose = new QAction(QStringLiteral("終了(&C)"), this);
+    ui.popClose->setObjectName(QStringLiteral("popClose"));
     // A checkable item has toggled itself by the time its handler runs.
-    connect(popAutoClose, &QAction::triggered, this, &TfrmPelorinNews::popAutoCloseClick);
-    connect(popAutoLaunch, &QAction::triggered, this, &TfrmPelorinNews::popAutoLaunchClick);
-    connect(popClose, &QAction::triggered, this, &TfrmPelorinNews::popCloseClick);
+    connect(ui.popAutoClose, &QAction::triggered, this, &TfrmPelorinNews::popAutoCloseClick);
+    connect(ui.popAutoLaunch, &QAction::triggered, this, &TfrmPelorinNews::popAutoLaunchClick);
+    connect(ui.popClose, &QAction::triggered, this, &TfrmPelorinNews::popCloseClick);
 
-    TrayIcon1 = new QSystemTrayIcon(this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
-    TrayIcon1->setToolTip(AppTitle.left(127));
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    ui.TrayIcon1 = new QSystemTrayIcon(this);
+    ui.TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    ui.TrayIcon1->setToolTip(AppTitle.left(127));
+    connect(ui.TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             TrayIcon1Click();
-        else if (reason == QSystemTrayIcon::Context && !pop) {
+        else if (reason == QSystemTrayIcon::Context && !ui.pop) {
             // The first right click on an icon of our own window: from now on Qt opens
             // the menu itself.
             makeMenu();
-            pop->popup(QCursor::pos());
+            ui.pop->popup(QCursor::pos());
         }
     });
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    connect(Timer1, &QTimer::timeout, this, &TfrmPelorinNews::Timer1Timer);
+    ui.Timer1 = new QTimer(this);
+    ui.Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(ui.Timer1, &QTimer::timeout, this, &TfrmPelorinNews::Timer1Timer);
 
-    al = new AlertWindow;
-    al->setObjectName(QStringLiteral("al"));
-    al->setWindowTitle(AppTitle);
-    al->setAccessibleName(AppTitle);
-    al->setAutoHide(true);
-    al->setDisplayTime(10000);
-    al->setAlpha(0, 220);
-    al->setFade(2, 10);
-    al->setPopupSize(QSize(300, 100));
-    al->setHover(true);
-    al->setCloseButtonHint(Texts::closeButton());
-    al->setMessageFont(alertFont());
-    al->setMargins(4, 4);
-    connect(al, &AlertWindow::anchorClick, this, &TfrmPelorinNews::alAnchorClick);
+    ui.al = new AlertWindow;
+    ui.al->setObjectName(QStringLiteral("al"));
+    ui.al->setWindowTitle(AppTitle);
+    ui.al->setAccessibleName(AppTitle);
+    ui.al->setAutoHide(true);
+    ui.al->setDisplayTime(10000);
+    ui.al->setAlpha(0, 220);
+    ui.al->setFade(2, 10);
+    ui.al->setPopupSize(QSize(300, 100));
+    ui.al->setHover(true);
+    ui.al->setCloseButtonHint(Texts::closeButton());
+    ui.al->setMessageFont(alertFont());
+    ui.al->setMargins(4, 4);
+    connect(ui.al, &AlertWindow::anchorClick, this, &TfrmPelorinNews::alAnchorClick);
 }
 
 TfrmPelorinNews::~TfrmPelorinNews()
@@ -120,7 +119,7 @@ TfrmPelorinNews::~TfrmPelorinNews()
     m_network.reset();
     m_wakeWatch.reset();
     dropPoll();
-    delete al;
+    delete ui.al;
 }
 
 void TfrmPelorinNews::setPollIntervalsForTesting(std::chrono::milliseconds first, std::chrono::milliseconds next)
@@ -154,24 +153,24 @@ bool TfrmPelorinNews::FormCreate()
     pollProgram = FAppPath + Platform::executableName(QStringLiteral("pelorin-news-poll"));
     {
         const SettingsStore store(QString::fromLatin1(SettingsNames::NewsSection));
-        popAutoClose->setChecked(store.readBool(SettingsNames::AutoClose, true));
-        popAutoLaunch->setChecked(store.readBool(SettingsNames::AutoLaunch, true));
+        ui.popAutoClose->setChecked(store.readBool(SettingsNames::AutoClose, true));
+        ui.popAutoLaunch->setChecked(store.readBool(SettingsNames::AutoLaunch, true));
         FLastDateTime
             = store.readString(SettingsNames::LastDateTime, QString::fromLatin1(SettingsNames::DefaultLastDateTime));
     }
-    al->setAutoHide(popAutoClose->isChecked());
+    ui.al->setAutoHide(ui.popAutoClose->isChecked());
 
-    TrayIcon1->setIcon(QGuiApplication::windowIcon().isNull() ? Pictures::applicationIcon()
-                                                              : QGuiApplication::windowIcon());
-    TrayIcon1->show();
+    ui.TrayIcon1->setIcon(QGuiApplication::windowIcon().isNull() ? Pictures::applicationIcon()
+                                                                 : QGuiApplication::windowIcon());
+    ui.TrayIcon1->show();
     // A tray that draws the icon itself (its place is not ours to know) lists the menu
     // from the start. Where the icon is a window of our own, which Qt docks in the tray,
     // the menu is made at the first right click: the notifier idles all day, and its
     // menu's code and objects would be kept for a click that may never come.
-    if (TrayIcon1->geometry().isEmpty())
+    if (ui.TrayIcon1->geometry().isEmpty())
         makeMenu();
     // No poll at start: the first comes three minutes later.
-    Timer1->start(g_firstPollInterval);
+    ui.Timer1->start(g_firstPollInterval);
     // After that, the network's return, the machine's waking and a failed poll's retry
     // poll sooner than the next tick.
     m_pollSoon = new QTimer(this);
@@ -199,8 +198,8 @@ bool TfrmPelorinNews::FormCreate()
 bool TfrmPelorinNews::FormCloseQuery()
 {
     SettingsStore store(QString::fromLatin1(SettingsNames::NewsSection));
-    store.writeBool(SettingsNames::AutoClose, popAutoClose->isChecked());
-    store.writeBool(SettingsNames::AutoLaunch, popAutoLaunch->isChecked());
+    store.writeBool(SettingsNames::AutoClose, ui.popAutoClose->isChecked());
+    store.writeBool(SettingsNames::AutoLaunch, ui.popAutoLaunch->isChecked());
     store.writeString(SettingsNames::LastDateTime, FLastDateTime);
     // The notifier may be closing with the session: there is no one to ask, so the log
     // says what was lost.
@@ -216,14 +215,14 @@ void TfrmPelorinNews::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    Timer1->stop();
+    ui.Timer1->stop();
     if (m_pollRetry)
         m_pollRetry->reset();
     if (m_pollSoon)
         m_pollSoon->stop();
     dropPoll(); // a reply after the close would announce to no one
-    al->closeAlert();
-    TrayIcon1->hide();
+    ui.al->closeAlert();
+    ui.TrayIcon1->hide();
     emit formClosed();
 }
 
@@ -231,9 +230,9 @@ void TfrmPelorinNews::Timer1Timer()
 {
     // A tick that comes while the previous poll still waits for its reply is skipped:
     // never two polls at once.
-    if (pollProcess)
+    if (ui.pollProcess)
         return;
-    Timer1->setInterval(g_pollInterval);
+    ui.Timer1->setInterval(g_pollInterval);
     GetLastUpdateLine();
 }
 
@@ -242,7 +241,7 @@ void TfrmPelorinNews::Timer1Timer()
 // stands.
 void TfrmPelorinNews::pollSoon()
 {
-    if (m_lastPollStart == 0 || pollProcess)
+    if (m_lastPollStart == 0 || ui.pollProcess)
         return;
     const qint64 since = QDateTime::currentMSecsSinceEpoch() - m_lastPollStart;
     if (since >= 0 && since < g_pollGap.count()) {
@@ -252,7 +251,7 @@ void TfrmPelorinNews::pollSoon()
     }
     m_pollSoon->stop();
     // The regular tick counts from this poll.
-    Timer1->start(g_pollInterval);
+    ui.Timer1->start(g_pollInterval);
     GetLastUpdateLine();
 }
 
@@ -263,14 +262,14 @@ void TfrmPelorinNews::lastUpdateLineRead(const QString &line)
     // Any other text is news, earlier or later: the stamp is compared, never parsed.
     if (!stamp.isEmpty() && stamp != FLastDateTime) {
         FLastDateTime = stamp; // stored when the form closes
-        if (ImageList1.isEmpty()) {
+        if (ui.ImageList1.isEmpty()) {
             // The picture is read when the first alert needs it.
-            ImageList1 = {Pictures::alertPicture(qApp->devicePixelRatio())};
-            al->setImages(ImageList1);
+            ui.ImageList1 = {Pictures::alertPicture(qApp->devicePixelRatio())};
+            ui.al->setImages(ui.ImageList1);
         }
-        al->clearMessages();
-        al->addMessage(alertMessage(stamp.left(DateLength)));
-        al->showAlert();
+        ui.al->clearMessages();
+        ui.al->addMessage(alertMessage(stamp.left(DateLength)));
+        ui.al->showAlert();
     }
     emit pollFinished(line);
 }
@@ -287,22 +286,22 @@ QString TfrmPelorinNews::alertMessage(const QString &date)
 
 bool TfrmPelorinNews::GetLastUpdateLine()
 {
-    if (pollProcess)
+    if (ui.pollProcess)
         return false;
     // Only the end of the log is asked for: it grows all day, and its last line is all
     // that counts. The helper reads it, finds its last line and decodes it.
     PollExchange::Request request;
-    request.url = Origins::get().site + LogPath;
+    request.url = ServiceUrls::updateLog();
     request.tailBytes = LogTailBytes;
     request.etag = m_etag;
     request.lastModified = m_lastModified;
     m_lastPollStart = QDateTime::currentMSecsSinceEpoch();
-    pollProcess = new PollProcess(pollProgram, request, g_pollDeadline, this);
-    connect(pollProcess, &PollProcess::finished, this, [this] {
-        const PollExchange::Result result = pollProcess->result();
+    ui.pollProcess = new PollProcess(pollProgram, request, g_pollDeadline, this);
+    connect(ui.pollProcess, &PollProcess::finished, this, [this] {
+        const PollExchange::Result result = ui.pollProcess->result();
         // The helper has ended and been reaped; its handle goes too.
-        pollProcess->deleteLater();
-        pollProcess = nullptr;
+        ui.pollProcess->deleteLater();
+        ui.pollProcess = nullptr;
         QString line;
         // A poll that failed is tried again sooner than the tick (the network or the
         // server may be back by then); one that read the log waits for the tick.
@@ -330,15 +329,15 @@ bool TfrmPelorinNews::GetLastUpdateLine()
         }
         lastUpdateLineRead(line);
     });
-    pollProcess->start();
+    ui.pollProcess->start();
     return true;
 }
 
 void TfrmPelorinNews::dropPoll()
 {
     // Deleting the poll ends its helper, and no reply is announced.
-    delete pollProcess;
-    pollProcess = nullptr;
+    delete ui.pollProcess;
+    ui.pollProcess = nullptr;
 }
 
 void TfrmPelorinNews::startClient()
@@ -352,12 +351,12 @@ void TfrmPelorinNews::startClient()
 
 void TfrmPelorinNews::makeMenu()
 {
-    if (pop)
+    if (ui.pop)
         return;
-    pop = new QMenu(this);
-    pop->setObjectName(QStringLiteral("pop"));
-    pop->addActions({popAutoClose, popAutoLaunch, N1, popClose});
-    TrayIcon1->setContextMenu(pop);
+    ui.pop = new QMenu(this);
+    ui.pop->setObjectName(QStringLiteral("pop"));
+    ui.pop->addActions({ui.popAutoClose, ui.popAutoLaunch, ui.N1, ui.popClose});
+    ui.TrayIcon1->setContextMenu(ui.pop);
 }
 
 void TfrmPelorinNews::TrayIcon1Click()
@@ -369,17 +368,17 @@ void TfrmPelorinNews::alAnchorClick(const QString &anchor)
 {
     if (anchor == QLatin1String("#"))
         startClient();
-    al->closeAlert();
+    ui.al->closeAlert();
 }
 
 void TfrmPelorinNews::popAutoCloseClick()
 {
-    al->setAutoHide(popAutoClose->isChecked());
+    ui.al->setAutoHide(ui.popAutoClose->isChecked());
 }
 
 void TfrmPelorinNews::popAutoLaunchClick()
 {
-    SetStartupShortcut(popAutoLaunch->isChecked());
+    SetStartupShortcut(ui.popAutoLaunch->isChecked());
 }
 
 void TfrmPelorinNews::SetStartupShortcut(bool Enable)

@@ -76,19 +76,6 @@ public:
     // The poll helper (pelorin-news-poll), found beside the notifier at creation.
     QString pollProgram;
 
-    // Components, named as the form names them.
-    QSystemTrayIcon *TrayIcon1 = nullptr;
-    QMenu *pop = nullptr; // made when first needed: makeMenu()
-    QAction *popAutoClose = nullptr;
-    QAction *popAutoLaunch = nullptr;
-    QAction *N1 = nullptr;
-    QAction *popClose = nullptr;
-    QTimer *Timer1 = nullptr;
-    QList<QPixmap> ImageList1;
-    AlertWindow *al = nullptr;
-    // The poll under way, if any: its helper process, which ends with it.
-    PollProcess *pollProcess = nullptr;
-
     // How much of the log's end a poll reads: many lines, yet a constant cost however
     // long the log grows.
     static constexpr qint64 LogTailBytes = 4096;
@@ -103,6 +90,24 @@ public:
     static void setPollRetryForTesting(std::chrono::milliseconds first, std::chrono::milliseconds gap);
     const RetrySchedule *pollRetry() const { return m_pollRetry; }
 
+    // The form's parts, named as the form names them, as its handlers, the tests and the
+    // screenshots reach them.
+    struct Components
+    {
+        QSystemTrayIcon *TrayIcon1 = nullptr;
+        QMenu *pop = nullptr; // made when first needed: makeMenu()
+        QAction *popAutoClose = nullptr;
+        QAction *popAutoLaunch = nullptr;
+        QAction *N1 = nullptr;
+        QAction *popClose = nullptr;
+        QTimer *Timer1 = nullptr;
+        QList<QPixmap> ImageList1;
+        AlertWindow *al = nullptr;
+        // The poll under way, if any: its helper process, which ends with it.
+        PollProcess *pollProcess = nullptr;
+    };
+    const Components &components() const { return ui; }
+
 signals:
     // The form has closed (its settings are written): the program may end.
     void formClosed();
@@ -113,6 +118,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    Components ui;
+
     void startClient();
     void lastUpdateLineRead(const QString &line);
     void dropPoll();

@@ -78,8 +78,8 @@ int soak(TfrmPelorinNews &form, int polls, int every)
 {
     int timerPolls = 0;
     int alerts = 0;
-    QObject::connect(form.Timer1, &QTimer::timeout, [&] { ++timerPolls; });
-    QObject::connect(form.al, &AlertWindow::stateChanged, [&](AlertWindow::State state) {
+    QObject::connect(form.components().Timer1, &QTimer::timeout, [&] { ++timerPolls; });
+    QObject::connect(form.components().al, &AlertWindow::stateChanged, [&](AlertWindow::State state) {
         if (state == AlertWindow::State::FadingIn) {
             ++alerts;
             say("alert " + QByteArray::number(alerts));
@@ -107,7 +107,7 @@ int soak(TfrmPelorinNews &form, int polls, int every)
 
 int cost(TfrmPelorinNews &form)
 {
-    form.Timer1->stop(); // the polls come from the input only
+    form.components().Timer1->stop(); // the polls come from the input only
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         std::string line;
@@ -117,14 +117,15 @@ int cost(TfrmPelorinNews &form)
         }
         if (line != "poll")
             return;
-        form.al->closeAlert();
+        form.components().al->closeAlert();
         QEventLoop done;
         bool alerted = false;
         bool finished = false;
-        const auto shown = QObject::connect(form.al, &AlertWindow::stateChanged, &done, [&](AlertWindow::State state) {
-            if (state == AlertWindow::State::FadingIn)
-                alerted = true;
-        });
+        const auto shown
+            = QObject::connect(form.components().al, &AlertWindow::stateChanged, &done, [&](AlertWindow::State state) {
+                  if (state == AlertWindow::State::FadingIn)
+                      alerted = true;
+              });
         const auto ended = QObject::connect(&form, &TfrmPelorinNews::pollFinished, &done, [&] {
             finished = true;
             done.quit();
@@ -166,7 +167,7 @@ int main(int argc, char *argv[])
     TfrmPelorinNews form;
     if (!form.FormCreate())
         fail("the form could not be created (no notification area?)");
-    form.al->setDisplayTime(300);
-    form.al->setFade(22, 10);
+    form.components().al->setDisplayTime(300);
+    form.components().al->setFade(22, 10);
     return mode == QLatin1String("soak") ? soak(form, polls, every) : cost(form);
 }

@@ -233,10 +233,10 @@ void TestScale::windowsFitTheScreen_data()
     });
     QTest::newRow("alert") << WindowMaker([](TestScale *test) -> QWidget * {
         auto *news = test->own(new TfrmPelorinNews);
-        news->al->setImages({Pictures::alertPicture(qApp->devicePixelRatio())});
-        news->al->addMessage(TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
-        news->al->showAlert();
-        return news->al;
+        news->components().al->setImages({Pictures::alertPicture(qApp->devicePixelRatio())});
+        news->components().al->addMessage(TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
+        news->components().al->showAlert();
+        return news->components().al;
     });
 }
 
@@ -351,20 +351,20 @@ void TestScale::picturesAreDrawnForTheScreen()
         // picture and without it.
         TfrmPelorinNews news;
         const QList<QPixmap> images {Pictures::alertPicture(ratio)};
-        news.al->setImages(images);
-        news.al->addMessage(TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
-        news.al->showAlert();
-        QVERIFY(QTest::qWaitForWindowExposed(news.al));
-        const QRect area = news.al->pictureArea();
+        news.components().al->setImages(images);
+        news.components().al->addMessage(TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
+        news.components().al->showAlert();
+        QVERIFY(QTest::qWaitForWindowExposed(news.components().al));
+        const QRect area = news.components().al->pictureArea();
         QCOMPARE(area.size(),
                  QSize(qRound(AlertWindow::PictureSide * ratio), qRound(AlertWindow::PictureSide * ratio)));
         QVERIFY(qAbs(area.x() - AlertWindow::PicturePosition.x() * ratio) <= 0.5);
         QVERIFY(qAbs(area.y() - AlertWindow::PicturePosition.y() * ratio) <= 0.5);
-        shown = painted(news.al, ratio).copy(area);
-        news.al->setImages({});
-        const QImage background = painted(news.al, ratio).copy(area);
-        news.al->setImages(images);
-        news.al->closeAlert();
+        shown = painted(news.components().al, ratio).copy(area);
+        news.components().al->setImages({});
+        const QImage background = painted(news.components().al, ratio).copy(area);
+        news.components().al->setImages(images);
+        news.components().al->closeAlert();
         const QSize logical(AlertWindow::PictureSide, AlertWindow::PictureSide);
         sharp = over(background, drawnInto(svg, area.size()));
         blurred = over(background, blownUp(svg, logical, area.size()));
@@ -388,13 +388,13 @@ void TestScale::alertTextIsWhole()
 {
     TfrmPelorinNews news;
     const qreal ratio = qApp->devicePixelRatio();
-    news.al->setImages({Pictures::alertPicture(ratio)});
-    news.al->addMessage(TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
-    news.al->showAlert();
-    QVERIFY(QTest::qWaitForWindowExposed(news.al));
-    auto *text = news.al->findChild<AlertText *>();
+    news.components().al->setImages({Pictures::alertPicture(ratio)});
+    news.components().al->addMessage(TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
+    news.components().al->showAlert();
+    QVERIFY(QTest::qWaitForWindowExposed(news.components().al));
+    auto *text = news.components().al->findChild<AlertText *>();
     QVERIFY(text);
-    QVERIFY(news.al->rect().contains(text->geometry()));
+    QVERIFY(news.components().al->rect().contains(text->geometry()));
 
     // Given room to spare, the message draws all of itself; that must fit the room it has.
     const QSize room = text->size();
@@ -411,7 +411,7 @@ void TestScale::alertTextIsWhole()
                             .arg(whole.y())
                             .arg(inside.width())
                             .arg(inside.height())));
-    news.al->closeAlert();
+    news.components().al->closeAlert();
 }
 
 QTEST_MAIN(TestScale)

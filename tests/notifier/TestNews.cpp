@@ -503,10 +503,10 @@ void TestNews::settingsAtCreation()
 
     TfrmPelorinNews form;
     QVERIFY(form.FormCreate());
-    QCOMPARE(form.popAutoClose->isChecked(), autoClose);
-    QCOMPARE(form.popAutoLaunch->isChecked(), autoLaunch);
+    QCOMPARE(form.components().popAutoClose->isChecked(), autoClose);
+    QCOMPARE(form.components().popAutoLaunch->isChecked(), autoLaunch);
     QCOMPARE(form.FLastDateTime, lastDateTime);
-    QCOMPARE(form.al->autoHide(), autoClose);
+    QCOMPARE(form.components().al->autoHide(), autoClose);
     QCOMPARE(form.FAppPath, QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 
     // Creation writes nothing, creates no start-up shortcut and makes no poll.
@@ -517,57 +517,57 @@ void TestNews::settingsAtCreation()
     QVERIFY(m_log->requests().empty());
 
     // The poll timer is the only one running while no alert is on screen.
-    QVERIFY(form.Timer1->isActive());
-    QCOMPARE(form.Timer1->interval(), TfrmPelorinNews::FirstPollInterval);
-    QVERIFY(!form.Timer1->isSingleShot());
+    QVERIFY(form.components().Timer1->isActive());
+    QCOMPARE(form.components().Timer1->interval(), TfrmPelorinNews::FirstPollInterval);
+    QVERIFY(!form.components().Timer1->isSingleShot());
     QList<QTimer *> running;
     for (QTimer *timer : form.findChildren<QTimer *>()) {
         if (timer->isActive())
             running << timer;
     }
-    QCOMPARE(running, QList<QTimer *> {form.Timer1});
-    QVERIFY(!form.al->isFading());
-    QVERIFY(!form.al->isCountingDown());
+    QCOMPARE(running, QList<QTimer *> {form.components().Timer1});
+    QVERIFY(!form.components().al->isFading());
+    QVERIFY(!form.components().al->isCountingDown());
 }
 
 void TestNews::trayIconAndMenu()
 {
     auto form = createForm();
     QVERIFY(form);
-    QVERIFY(form->TrayIcon1->isVisible());
-    QCOMPARE(form->TrayIcon1->toolTip(), QStringLiteral("FalvanePelorin"));
-    QVERIFY(!form->TrayIcon1->icon().isNull());
+    QVERIFY(form->components().TrayIcon1->isVisible());
+    QCOMPARE(form->components().TrayIcon1->toolTip(), QStringLiteral("FalvanePelorin"));
+    QVERIFY(!form->components().TrayIcon1->icon().isNull());
     // No window and no taskbar button: the form is never shown, nor is the alert until news.
     QVERIFY(!form->isVisible());
     QVERIFY(!form->windowHandle());
-    QVERIFY(!form->al->isVisible());
+    QVERIFY(!form->components().al->isVisible());
 
     // The icon here is a window of ours docked in the tray: its menu is made at the first
     // right click, opens there, and is Qt's to open from then on.
-    QVERIFY(!form->TrayIcon1->geometry().isEmpty());
-    QVERIFY(!form->pop);
-    QVERIFY(!form->TrayIcon1->contextMenu());
-    emit form->TrayIcon1->activated(QSystemTrayIcon::Context);
-    QVERIFY(form->pop);
-    QCOMPARE(form->TrayIcon1->contextMenu(), form->pop);
-    QTRY_VERIFY(form->pop->isVisible());
-    QMenu *const made = form->pop;
-    form->pop->close();
-    emit form->TrayIcon1->activated(QSystemTrayIcon::Context);
-    QCOMPARE(form->pop, made); // made once
+    QVERIFY(!form->components().TrayIcon1->geometry().isEmpty());
+    QVERIFY(!form->components().pop);
+    QVERIFY(!form->components().TrayIcon1->contextMenu());
+    emit form->components().TrayIcon1->activated(QSystemTrayIcon::Context);
+    QVERIFY(form->components().pop);
+    QCOMPARE(form->components().TrayIcon1->contextMenu(), form->components().pop);
+    QTRY_VERIFY(form->components().pop->isVisible());
+    QMenu *const made = form->components().pop;
+    form->components().pop->close();
+    emit form->components().TrayIcon1->activated(QSystemTrayIcon::Context);
+    QCOMPARE(form->components().pop, made); // made once
 
     QStringList visible;
-    for (QAction *action : form->pop->actions()) {
+    for (QAction *action : form->components().pop->actions()) {
         if (action->isVisible())
             visible << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
     QCOMPARE(
         visible,
         (QStringList {QStringLiteral("自動的にメッセージを閉じる"), QStringLiteral("-"), QStringLiteral("終了(&C)")}));
-    QVERIFY(form->popAutoClose->isCheckable());
-    QCOMPARE(form->popAutoLaunch->text(), QStringLiteral("常駐する"));
-    QVERIFY(!form->popAutoLaunch->isVisible());
-    QVERIFY(form->popAutoLaunch->isChecked());
+    QVERIFY(form->components().popAutoClose->isCheckable());
+    QCOMPARE(form->components().popAutoLaunch->text(), QStringLiteral("常駐する"));
+    QVERIFY(!form->components().popAutoLaunch->isVisible());
+    QVERIFY(form->components().popAutoLaunch->isChecked());
 }
 
 void TestNews::closeWritesSettings()
@@ -575,21 +575,21 @@ void TestNews::closeWritesSettings()
     m_log->answer(200, "2011/07/22 09:00:00\r\n");
     auto form = createForm();
     QVERIFY(form);
-    form->popAutoClose->trigger(); // off
+    form->components().popAutoClose->trigger(); // off
     poll(*form);
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
     QVERIFY(!storedNews().contains(QStringLiteral("LastDateTime"))); // only at close
 
     QSignalSpy closed(form.get(), &TfrmPelorinNews::formClosed);
-    form->popClose->trigger();
+    form->components().popClose->trigger();
     QCOMPARE(closed.size(), 1);
     QCOMPARE(storedNews(),
              (NewsValues {{QStringLiteral("AutoClose"), QStringLiteral("0")},
                           {QStringLiteral("AutoLaunch"), QStringLiteral("1")},
                           {QStringLiteral("LastDateTime"), QStringLiteral("2011/07/22 09:00:00")}}));
-    QVERIFY(!form->TrayIcon1->isVisible());
-    QVERIFY(!form->al->isVisible());
-    QVERIFY(!form->Timer1->isActive());
+    QVERIFY(!form->components().TrayIcon1->isVisible());
+    QVERIFY(!form->components().al->isVisible());
+    QVERIFY(!form->components().Timer1->isActive());
 }
 
 void TestNews::lastLineOfTheLog_data()
@@ -717,17 +717,17 @@ void TestNews::announceAcrossPolls()
     QVERIFY(form);
     for (int poll = 0; poll < statuses.size(); ++poll) {
         // Each poll starts with no alert, so one on screen afterwards is this poll's.
-        form->al->closeAlert();
-        form->al->clearMessages();
+        form->components().al->closeAlert();
+        form->components().al->clearMessages();
         m_log->answer(statuses.at(poll), bodies.at(poll));
         ::poll(*form);
         const QString date = dates.at(poll);
         if (date.isEmpty()) {
-            QVERIFY2(form->al->message().isEmpty(), qPrintable(QStringLiteral("poll %1").arg(poll)));
-            QCOMPARE(form->al->state(), AlertWindow::State::Hidden);
+            QVERIFY2(form->components().al->message().isEmpty(), qPrintable(QStringLiteral("poll %1").arg(poll)));
+            QCOMPARE(form->components().al->state(), AlertWindow::State::Hidden);
         } else {
-            QCOMPARE(form->al->message(), TfrmPelorinNews::alertMessage(date));
-            QCOMPARE(form->al->state(), AlertWindow::State::FadingIn);
+            QCOMPARE(form->components().al->message(), TfrmPelorinNews::alertMessage(date));
+            QCOMPARE(form->components().al->state(), AlertWindow::State::FadingIn);
         }
         QCOMPARE(form->FLastDateTime, stamps.at(poll));
     }
@@ -739,7 +739,7 @@ void TestNews::theAlertOfAnUpdate()
     auto form = createForm();
     QVERIFY(form);
     poll(*form);
-    AlertWindow *al = form->al;
+    AlertWindow *al = form->components().al;
     QCOMPARE(al->message(),
              QStringLiteral("<b>\u3000FalvanePelorin</b><br><br>\u30002011/07/22 "
                             "最新のデータに更新されました。<br><br>\u3000<a href=\"#\">"
@@ -814,22 +814,22 @@ void TestNews::validatorsSpareTheBody()
 
     poll(*form); // 200: announced
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
-    form->al->closeAlert();
-    form->al->clearMessages();
+    form->components().al->closeAlert();
+    form->components().al->clearMessages();
     QCOMPARE(poll(*form), QString()); // 304: nothing new
     m_log->answer(500, "");
     m_log->setValidators("", "");
     poll(*form); // a failure keeps the validators of the last good reply
     m_log->setValidators(v1, d1);
     poll(*form); // 304 again
-    QVERIFY(form->al->message().isEmpty());
+    QVERIFY(form->components().al->message().isEmpty());
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
 
     m_log->setValidators(v2, d2);
     m_log->answer(200, "2011/07/23 09:00:00\r\n");
     poll(*form); // changed: the body comes, and the news is told
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/23 09:00:00"));
-    QCOMPARE(form->al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/23")));
+    QCOMPARE(form->components().al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/23")));
     poll(*form); // asks with the new validators
 
     const auto requests = m_log->requests();
@@ -911,14 +911,14 @@ void TestNews::cutReplyChangesNothing()
     QVERIFY(form);
     // The fragment "2011/07/2" is neither announced nor kept ...
     QCOMPARE(poll(*form), QString());
-    QVERIFY(form->al->message().isEmpty());
+    QVERIFY(form->components().al->message().isEmpty());
     QCOMPARE(form->FLastDateTime, DefaultStamp);
 
     // ... nor are the fragment's validators: the next poll asks afresh and gets the news.
     m_log->setCut(LogServer::Cut::None);
     QCOMPARE(poll(*form), QStringLiteral("2011/07/22 09:00:00"));
     QCOMPARE(form->FLastDateTime, QStringLiteral("2011/07/22 09:00:00"));
-    QCOMPARE(form->al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
+    QCOMPARE(form->components().al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
     // (Qt may send a request again by itself when its connection closes early, so the
     // first poll can have come twice; the second poll's request is the last.)
     const auto requests = m_log->requests();
@@ -958,14 +958,14 @@ void TestNews::partThatIsNotTheTailIsNoNews()
         QVERIFY2(!log.containing(QStringLiteral("poll of the update log failed: 206")).filter(contentRange).isEmpty(),
                  qPrintable(log.lines().join(QLatin1Char('\n'))));
     }
-    QVERIFY(form->al->message().isEmpty());
-    QCOMPARE(form->al->state(), AlertWindow::State::Hidden);
+    QVERIFY(form->components().al->message().isEmpty());
+    QCOMPARE(form->components().al->state(), AlertWindow::State::Hidden);
     QCOMPARE(form->FLastDateTime, DefaultStamp);
 
     m_log->setContentRange({});
     m_log->answer(200, "2011/07/22 09:00:00");
     QCOMPARE(poll(*form), QStringLiteral("2011/07/22 09:00:00"));
-    QCOMPARE(form->al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
+    QCOMPARE(form->components().al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
 }
 
 // The poll helper reads a log of some 100 MB from a server that sends all of it (200, no
@@ -1110,7 +1110,7 @@ void TestNews::pollDoesNotWait()
     m_log->answer(200, "2011/07/23 09:00:00");
     form->Timer1Timer();
     QTRY_COMPARE(int(m_log->requests().size()), 2); // the request is at the server
-    form->popClose->trigger();
+    form->components().popClose->trigger();
     QCOMPARE(pollHelpers(), QList<qint64>());
     QTRY_COMPARE_WITH_TIMEOUT(m_log->answered(), 2, 5000);
     QCoreApplication::processEvents();
@@ -1148,7 +1148,7 @@ void TestNews::aHangingPollEnds()
     QVERIFY(QFileInfo::exists(helper));
 
     if (closed) {
-        form->popClose->trigger();
+        form->components().popClose->trigger();
         // Gone and reaped at once: no orphan, no zombie.
         QVERIFY(!QFileInfo::exists(helper));
         QCOMPARE(pollHelpers(), QList<qint64>());
@@ -1166,7 +1166,7 @@ void TestNews::aHangingPollEnds()
     QVERIFY(!QFileInfo::exists(helper));
     QCOMPARE(pollHelpers(), QList<qint64>());
     QCOMPARE(log.containing(QStringLiteral("did not end within 1500 ms")).size(), 1);
-    QVERIFY(form->al->message().isEmpty());
+    QVERIFY(form->components().al->message().isEmpty());
     QCOMPARE(form->FLastDateTime, DefaultStamp);
     // The next tick polls afresh, and this time the server answers.
     m_log->hold(false);
@@ -1222,15 +1222,15 @@ void TestNews::helperFailures()
                  qPrintable(log.lines().join(QLatin1Char('\n'))));
     }
     QCOMPARE(pollHelpers(), QList<qint64>());
-    QVERIFY(form->al->message().isEmpty());
-    QCOMPARE(form->al->state(), AlertWindow::State::Hidden);
+    QVERIFY(form->components().al->message().isEmpty());
+    QCOMPARE(form->components().al->state(), AlertWindow::State::Hidden);
     QCOMPARE(form->FLastDateTime, DefaultStamp);
     QVERIFY(m_log->requests().empty()); // no stand-in asked
 
     // With the helper back in its place, the next tick reads the news.
     form->pollProgram = QStringLiteral(POLL_PROGRAM);
     QCOMPARE(poll(*form), QStringLiteral("2011/07/22 09:00:00"));
-    QCOMPARE(form->al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
+    QCOMPARE(form->components().al->message(), TfrmPelorinNews::alertMessage(QStringLiteral("2011/07/22")));
 }
 
 void TestNews::pollSchedule()
@@ -1240,10 +1240,10 @@ void TestNews::pollSchedule()
         m_log->stop();
         auto form = createForm();
         QVERIFY(form);
-        QCOMPARE(form->Timer1->interval(), 180000);
+        QCOMPARE(form->components().Timer1->interval(), 180000);
         form->Timer1Timer();
-        QCOMPARE(form->Timer1->interval(), 600000);
-        QVERIFY(form->Timer1->isActive());
+        QCOMPARE(form->components().Timer1->interval(), 600000);
+        QVERIFY(form->components().Timer1->isActive());
         // The form goes while its poll is under way: the poll goes with it.
     }
 
@@ -1264,7 +1264,7 @@ void TestNews::pollSchedule()
     QVERIFY2(clock.elapsed() >= 390, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(m_log->requests().size() >= 4, 10000);
     QCOMPARE(m_log->maxInFlight(), 1);
-    QCOMPARE(form->Timer1->interval(), 50);
+    QCOMPARE(form->components().Timer1->interval(), 50);
 }
 
 void TestNews::autoCloseToggle()
@@ -1272,13 +1272,13 @@ void TestNews::autoCloseToggle()
     m_log->answer(200, "2011/07/22 09:00:00");
     auto form = createForm();
     QVERIFY(form);
-    AlertWindow *al = form->al;
+    AlertWindow *al = form->components().al;
     poll(*form);
     QTRY_COMPARE_WITH_TIMEOUT(al->state(), AlertWindow::State::Shown, 5000);
     QTRY_VERIFY(al->countdownElapsed() >= 300);
 
-    form->popAutoClose->trigger(); // off: the countdown stops, the alert stays
-    QVERIFY(!form->popAutoClose->isChecked());
+    form->components().popAutoClose->trigger(); // off: the countdown stops, the alert stays
+    QVERIFY(!form->components().popAutoClose->isChecked());
     QVERIFY(!al->autoHide());
     QVERIFY(!al->isCountingDown());
 
@@ -1291,7 +1291,7 @@ void TestNews::autoCloseToggle()
     QCOMPARE(states.size(), 0);
     QVERIFY(!al->isCountingDown());
 
-    form->popAutoClose->trigger(); // on: the countdown starts from zero
+    form->components().popAutoClose->trigger(); // on: the countdown starts from zero
     QVERIFY(al->autoHide());
     QVERIFY(al->isCountingDown());
     QCOMPARE(al->countdownElapsed(), 0);
@@ -1313,8 +1313,8 @@ void TestNews::alertClosedAnyWayComesBack()
     m_log->answer(200, "2011/07/22 09:00:00");
     auto form = createForm();
     QVERIFY(form);
-    form->popAutoClose->trigger(); // off: the alert stays until it is closed
-    AlertWindow *al = form->al;
+    form->components().popAutoClose->trigger(); // off: the alert stays until it is closed
+    AlertWindow *al = form->components().al;
     poll(*form);
     QTRY_COMPARE_WITH_TIMEOUT(al->state(), AlertWindow::State::Shown, 5000);
 
@@ -1346,13 +1346,13 @@ void TestNews::startupShortcut()
     QCOMPARE(path, m_sandbox->configHome() + QStringLiteral("/autostart/FalvanePelorin.desktop"));
     auto form = createForm();
     QVERIFY(form);
-    QVERIFY(form->popAutoLaunch->isChecked());
+    QVERIFY(form->components().popAutoLaunch->isChecked());
 
-    form->popAutoLaunch->trigger(); // off: removed (there is none yet: nothing happens)
-    QVERIFY(!form->popAutoLaunch->isChecked());
+    form->components().popAutoLaunch->trigger(); // off: removed (there is none yet: nothing happens)
+    QVERIFY(!form->components().popAutoLaunch->isChecked());
     QVERIFY(!QFileInfo::exists(path));
-    form->popAutoLaunch->trigger(); // on: created, starting this very program
-    QVERIFY(form->popAutoLaunch->isChecked());
+    form->components().popAutoLaunch->trigger(); // on: created, starting this very program
+    QVERIFY(form->components().popAutoLaunch->isChecked());
     QFile entry(path);
     QVERIFY(entry.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
@@ -1362,7 +1362,7 @@ void TestNews::startupShortcut()
     QVERIFY(lines.contains(QStringLiteral("Exec=\"") + QCoreApplication::applicationFilePath() + QLatin1Char('"')));
     entry.close();
 
-    form->popAutoLaunch->trigger(); // off again: the entry goes
+    form->components().popAutoLaunch->trigger(); // off again: the entry goes
     QVERIFY(!QFileInfo::exists(path));
 
     // The menu state is what the close stores.
@@ -1448,24 +1448,24 @@ void TestNews::clientStart()
     auto form = createForm();
     QVERIFY(form);
     form->FAppPath = folder.path() + QLatin1Char('/');
-    form->popAutoClose->trigger(); // the alert waits for the click
+    form->components().popAutoClose->trigger(); // the alert waits for the click
     poll(*form);
-    QTRY_COMPARE_WITH_TIMEOUT(form->al->state(), AlertWindow::State::Shown, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(form->components().al->state(), AlertWindow::State::Shown, 5000);
 
     if (how == QLatin1String("link #")) {
         // A real click on the link in the alert.
-        auto *text = form->al->findChild<AlertText *>();
+        auto *text = form->components().al->findChild<AlertText *>();
         QVERIFY(text);
         QTest::mouseClick(text, Qt::LeftButton, {}, text->anchorRect(QStringLiteral("#")).center());
     } else if (how == QLatin1String("link other")) {
         form->alAnchorClick(QStringLiteral("https://example.jp/"));
     } else {
-        emit form->TrayIcon1->activated(how == QLatin1String("tray trigger") ? QSystemTrayIcon::Trigger
-                                                                             : QSystemTrayIcon::Context);
+        emit form->components().TrayIcon1->activated(how == QLatin1String("tray trigger") ? QSystemTrayIcon::Trigger
+                                                                                          : QSystemTrayIcon::Context);
     }
 
-    QCOMPARE(form->al->state(), alertCloses ? AlertWindow::State::Hidden : AlertWindow::State::Shown);
-    QCOMPARE(form->al->isVisible(), !alertCloses);
+    QCOMPARE(form->components().al->state(), alertCloses ? AlertWindow::State::Hidden : AlertWindow::State::Shown);
+    QCOMPARE(form->components().al->isVisible(), !alertCloses);
     const QString marker = folder.path() + QStringLiteral("/client-started");
     if (starts) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
@@ -1507,8 +1507,8 @@ void TestNews::noNotificationArea()
         answer.stop();
         startTrayHost();
         QVERIFY(!created);
-        QVERIFY(!form.TrayIcon1->isVisible());
-        QVERIFY(!form.Timer1->isActive());
+        QVERIFY(!form.components().TrayIcon1->isVisible());
+        QVERIFY(!form.components().Timer1->isActive());
     }
     QCOMPARE(caption, QStringLiteral("エラー"));
     QCOMPARE(heading, QStringLiteral("FalvanePelorin"));

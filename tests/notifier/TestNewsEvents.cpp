@@ -201,7 +201,7 @@ void TestNewsEvents::afterFirstPoll(std::chrono::milliseconds gap)
     m_form = createForm();
     QVERIFY(m_form);
     QTRY_COMPARE_WITH_TIMEOUT(m_log->count(), 1, 10000);
-    QTRY_VERIFY(!m_form->pollProcess);
+    QTRY_VERIFY(!m_form->components().pollProcess);
     QTest::qWait(int(gap.count()) + 100);
     QCOMPARE(m_log->count(), 1);
 }
@@ -271,7 +271,7 @@ void TestNewsEvents::failedPollRetriesSooner()
                  qPrintable(QStringLiteral("retry %1 after %2 ms").arg(i + 1).arg(waited)));
     }
     // The next poll reads the log; after it, nothing until the regular interval.
-    QTRY_VERIFY_WITH_TIMEOUT(m_log->count() >= 6 && !m_form->pollProcess, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_log->count() >= 6 && !m_form->components().pollProcess, 5000);
     const qsizetype read = m_log->count();
     QCOMPARE(m_form->pollRetry()->wait(), RetrySchedule::Wait::None);
     QTest::qWait(1000);
@@ -288,7 +288,7 @@ void TestNewsEvents::aDownNetworkIsWaitedFor()
     networkState(Disconnected);
     m_log->answer(503);
     QTRY_COMPARE_WITH_TIMEOUT(m_log->count(), 1, 10000);
-    QTRY_VERIFY(!m_form->pollProcess);
+    QTRY_VERIFY(!m_form->components().pollProcess);
     QCOMPARE(m_form->pollRetry()->wait(), RetrySchedule::Wait::Network);
     QTest::qWait(1000); // ten of the retry's first intervals
     QCOMPARE(m_log->count(), 1);

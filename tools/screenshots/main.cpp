@@ -189,17 +189,16 @@ int main(int argc, char *argv[])
     // The notifier: its alert and its tray menu.
     {
         TfrmPelorinNews news;
-        news.ImageList1 = {Pictures::alertPicture(qApp->devicePixelRatio())};
-        news.al->setImages(news.ImageList1);
-        news.al->clearMessages();
-        news.al->addMessage(TfrmPelorinNews::alertMessage(QStringLiteral("2026/12/11")));
-        news.al->showAlert();
+        news.components().al->setImages({Pictures::alertPicture(qApp->devicePixelRatio())});
+        news.components().al->clearMessages();
+        news.components().al->addMessage(TfrmPelorinNews::alertMessage(QStringLiteral("2026/12/11")));
+        news.components().al->showAlert();
         QTest::qWait(1500);
-        save(news.al, "alert");
+        save(news.components().al, "alert");
         news.makeMenu(); // made at the first right click otherwise
-        news.pop->popup(QPoint(40, 40));
-        save(news.pop, "tray-menu");
-        news.pop->close();
+        news.components().pop->popup(QPoint(40, 40));
+        save(news.components().pop, "tray-menu");
+        news.components().pop->close();
     }
     return 0;
 }
