@@ -191,7 +191,8 @@ bool HttpTransfer::isShortOfItsLength(int status, const QByteArray &contentLengt
     if (status == 206) {
         // A part names its own extent, whatever carries it.
         const ByteRange range = parseContentRange(contentRange);
-        if (range.isValid() && received < range.last - range.first + 1)
+        // Held to the part's extent as last - first, which cannot overflow as its size can.
+        if (range.isValid() && received <= range.last - range.first)
             return true;
     }
     qint64 length = 0;

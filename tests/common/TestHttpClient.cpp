@@ -381,6 +381,8 @@ void TestHttpClient::shortOfItsLength_data()
     row("a part whole, its length announced", 206, "100", "bytes 100-199/200", 100, false);
     row("an unreadable range: the length decides", 206, "100", "bytes x-9/10", 9, true);
     row("an unreadable range, as long as announced", 206, "9", "bytes x-9/10", 9, false);
+    // The widest extent a part can name: a few bytes of it are a fragment, not a whole.
+    row("9 of the widest part there is", 206, "", "bytes 0-9223372036854775807/*", 9, true);
 }
 
 // Qt at times takes a connection closed inside a body for the body's end; the transfer
