@@ -1,10 +1,9 @@
 #include "uniChangePass.h"
 
 #include "Application.h"
-#include "InputGuard.h"
+#include "FormShell.h"
 #include "LatinEdit.h"
 #include "MessageDialog.h"
-#include "SkinFrame.h"
 #include "Texts.h"
 #include "net/AccountProtocol.h"
 
@@ -22,14 +21,8 @@ TfrmChangePass::TfrmChangePass(const QString &address, QWidget *parent)
     , m_address(address)
 {
     frmChangePass = this;
-    httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
-    setObjectName(QStringLiteral("TfrmChangePass"));
-    setWindowTitle(QStringLiteral("パスワードの変更"));
-    setModal(true);
-
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("clientArea"));
-    client->setFixedSize(DesignClientSize);
+    QWidget *client = FormShell::open(this, QStringLiteral("TfrmChangePass"), QStringLiteral("パスワードの変更"),
+                                      DesignClientSize, httpClient);
     auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(16, 14, 16, 12);
     auto *grid = new QGridLayout;
@@ -69,9 +62,7 @@ TfrmChangePass::TfrmChangePass(const QString &address, QWidget *parent)
     connect(ui.btnChange, &QPushButton::clicked, this, guarded([this] { btnChangeClick(); }));
     connect(ui.btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    SkinFrame::install(this, client, {});
-    adjustSize();
-    setFixedSize(sizeHint());
+    FormShell::close(this, client);
 }
 
 TfrmChangePass::~TfrmChangePass()

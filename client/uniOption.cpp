@@ -1,10 +1,9 @@
 #include "uniOption.h"
 
 #include "Application.h"
-#include "InputGuard.h"
+#include "FormShell.h"
 #include "LatinEdit.h"
 #include "MessageDialog.h"
-#include "SkinFrame.h"
 #include "Texts.h"
 #include "net/AccountProtocol.h"
 #include "uniChangePass.h"
@@ -12,7 +11,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,23 +48,15 @@ TfrmOption::TfrmOption(const MemberSettings &member, QWidget *parent)
     , m_member(member)
 {
     frmOption = this;
-    httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
-    setObjectName(QStringLiteral("TfrmOption"));
-    setWindowTitle(Texts::productTitle() + QStringLiteral(" - 登録情報"));
-    setModal(true);
-
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("clientArea"));
-    client->setFixedSize(DesignClientSize);
+    QWidget *client
+        = FormShell::open(this, QStringLiteral("TfrmOption"), Texts::productTitle() + QStringLiteral(" - 登録情報"),
+                          DesignClientSize, httpClient);
     auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(6);
 
-    auto *title = new QLabel(client);
-    title->setFixedSize(DesignClientSize.width(), 50);
-    title->setPixmap(QIcon(QStringLiteral(":/assets/option-title.svg")).pixmap(QSize(DesignClientSize.width(), 50)));
-    title->setAccessibleName(QStringLiteral("登録情報"));
-    layout->addWidget(title);
+    layout->addWidget(
+        FormShell::titleBanner(client, QStringLiteral(":/assets/option-title.svg"), 50, QStringLiteral("登録情報")));
 
     auto *panel = new QWidget(client);
     auto *body = new QVBoxLayout(panel);
@@ -141,9 +131,7 @@ TfrmOption::TfrmOption(const MemberSettings &member, QWidget *parent)
     connect(ui.btnChangePass, &QPushButton::clicked, this, guarded([this] { btnChangePassClick(); }));
     connect(ui.btnCancel, &QPushButton::clicked, this, guarded([this] { btnCancelClick(); }));
 
-    SkinFrame::install(this, client, {});
-    adjustSize();
-    setFixedSize(sizeHint());
+    FormShell::close(this, client);
     FormCreate();
 }
 

@@ -2,10 +2,9 @@
 
 #include "Application.h"
 #include "Cp932.h"
-#include "InputGuard.h"
+#include "FormShell.h"
 #include "LatinEdit.h"
 #include "MessageDialog.h"
-#include "SkinFrame.h"
 #include "Texts.h"
 #include "net/AccountProtocol.h"
 
@@ -14,7 +13,6 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,23 +36,14 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent)
 TfrmStart::TfrmStart(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TfrmStart"));
-    httpClient.setWaitGuard(&InputGuard::hold); // no input while a request waits
-    setWindowTitle(Texts::wizardTitle());
-    setModal(true);
-
-    auto *client = new QWidget(this);
-    client->setObjectName(QStringLiteral("clientArea"));
-    client->setFixedSize(DesignClientSize);
+    QWidget *client
+        = FormShell::open(this, QStringLiteral("TfrmStart"), Texts::wizardTitle(), DesignClientSize, httpClient);
     auto *clientLayout = new QVBoxLayout(client);
     clientLayout->setContentsMargins(0, 0, 0, 10);
     clientLayout->setSpacing(0);
 
-    auto *title = new QLabel(client);
-    title->setFixedSize(DesignClientSize.width(), 50);
-    title->setPixmap(QIcon(QStringLiteral(":/assets/wizard-title.svg")).pixmap(QSize(DesignClientSize.width(), 50)));
-    title->setAccessibleName(QStringLiteral("初期設定"));
-    clientLayout->addWidget(title);
+    clientLayout->addWidget(
+        FormShell::titleBanner(client, QStringLiteral(":/assets/wizard-title.svg"), 50, QStringLiteral("初期設定")));
 
     auto *pages = new QWidget(client);
     auto *pagesLayout = new QVBoxLayout(pages);
@@ -171,9 +160,7 @@ TfrmStart::TfrmStart(QWidget *parent)
     connect(ui.txtMail, &QLineEdit::textChanged, this, [this] { txtMailChange(); });
     connect(ui.txtPass, &QLineEdit::textChanged, this, [this] { txtMailChange(); });
 
-    SkinFrame::install(this, client, {});
-    adjustSize();
-    setFixedSize(sizeHint());
+    FormShell::close(this, client);
     move(QGuiApplication::primaryScreen()->geometry().center() - QPoint(width() / 2, height() / 2));
     FormCreate();
 }
