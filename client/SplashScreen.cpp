@@ -72,6 +72,14 @@ void SplashScreen::showSplash()
     m_fade.fadeIn(Opaque);
 }
 
+void SplashScreen::showIfDue()
+{
+    if (!m_due)
+        return;
+    m_due = false;
+    showSplash();
+}
+
 void SplashScreen::hideSplash()
 {
     if (!m_showing || m_fadingOut)

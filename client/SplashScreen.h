@@ -32,6 +32,14 @@ public:
     // Closes (fading) the next time `window` is shown.
     void closeWhenShown(QWidget *window);
 
+    // A splash held back: the start-up asks for the page first, so that the engine begins
+    // it before the splash's window is made, and shows the splash at the first moment the
+    // member could wait or be told something (showIfDue()). Dropping it keeps it off
+    // screen (the wizard takes its place).
+    void holdBack() { m_due = true; }
+    void showIfDue();
+    void dropIfDue() { m_due = false; }
+
     // Opacity in 0..255, as the fade steps it.
     int fadeLevel() const { return m_fade.level(); }
 
@@ -51,5 +59,6 @@ private:
     WindowFade m_fade;
     bool m_showing = false;
     bool m_fadingOut = false;
+    bool m_due = false;
     QWidget *m_waitFor = nullptr;
 };

@@ -344,8 +344,9 @@ bool TfrmPelorin::FormCreate()
         // log-in sent ahead is answered already, nothing is waited for: the page is asked
         // for first and the splash follows at once, so that the engine begins the page
         // before the splash's window is made.
-        m_splashDue = m_startedLogIn && m_startedLogIn->isAnswered();
-        if (!m_splashDue)
+        if (m_startedLogIn && m_startedLogIn->isAnswered())
+            ui.AdvSmoothSplashScreen1->holdBack();
+        else
             ui.AdvSmoothSplashScreen1->showSplash();
 
         FAuthenticated = false;
@@ -367,7 +368,7 @@ bool TfrmPelorin::FormCreate()
 
         // No account yet: the first-run wizard asks for one.
         if (!m_member.hasAccount()) {
-            m_splashDue = false; // the wizard takes its place
+            ui.AdvSmoothSplashScreen1->dropIfDue(); // the wizard takes its place
             ui.AdvSmoothSplashScreen1->hideSplash();
             TfrmStart wizard;
             frmStart = &wizard;
@@ -592,10 +593,8 @@ void TfrmPelorin::showLogInWait()
 
 void TfrmPelorin::showDueSplash()
 {
-    if (!m_splashDue)
-        return;
-    m_splashDue = false;
-    ui.AdvSmoothSplashScreen1->showSplash();
+    if (ui.AdvSmoothSplashScreen1) // made by FormCreate; a log-in before it has none
+        ui.AdvSmoothSplashScreen1->showIfDue();
 }
 
 void TfrmPelorin::bringForward()

@@ -186,5 +186,4 @@ private:
     std::unique_ptr<AccountProtocol::StartedLogIn> m_startedLogIn;
     RetrySchedule *m_logInRetry = nullptr;
     std::unique_ptr<Reachability> m_reachability; // the system's, once a retry needs it
-    bool m_splashDue = false;
 };
