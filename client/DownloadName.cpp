@@ -1,5 +1,7 @@
 #include "DownloadName.h"
 
+#include "Texts.h"
+
 #include <QStringList>
 #include <QStringView>
 #include <QTextBoundaryFinder>
@@ -106,6 +108,6 @@ QString plainFileName(const QString &suggested)
     const QStringList parts = kept.split(u'/', Qt::SkipEmptyParts);
     const QString name = parts.isEmpty() ? QString() : trimmed(parts.last());
     if (name.isEmpty())
-        return QStringLiteral("ダウンロード");
+        return Texts::downloadFallbackName();
     return fittedFileName(name, MaxFileNameBytes);
 }

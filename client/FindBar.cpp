@@ -1,5 +1,7 @@
 #include "FindBar.h"
 
+#include "Texts.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,7 +32,7 @@ FindBar::FindBar(QWebEngineView *view, QWidget *parent)
     , m_view(view)
 {
     setObjectName(QStringLiteral("findBar"));
-    setAccessibleName(QStringLiteral("ページ内検索"));
+    setAccessibleName(Texts::findBarName());
     // Its field and buttons are made when the bar is first opened: most sessions never
     // open it, and the window that holds it is made and first drawn without them (their
     // text layout, the font their ▲▼✕ fall back to, their polish).
@@ -55,24 +57,24 @@ void FindBar::makeParts()
     if (m_field)
         return;
     m_field = new QLineEdit(this);
-    auto *previous = barButton(QStringLiteral("▲"), QStringLiteral("前を検索 (Shift+F3)"), this);
-    auto *next = barButton(QStringLiteral("▼"), QStringLiteral("次を検索 (F3)"), this);
+    auto *previous = barButton(QStringLiteral("▲"), Texts::findPrevious(), this);
+    auto *next = barButton(QStringLiteral("▼"), Texts::findNext(), this);
     m_count = new QLabel(this);
-    auto *close = barButton(QStringLiteral("✕"), QStringLiteral("検索バーを閉じる (Esc)"), this);
+    auto *close = barButton(QStringLiteral("✕"), Texts::findClose(), this);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 3, 6, 3);
     layout->setSpacing(4);
-    auto *label = new QLabel(QStringLiteral("ページ内検索:"), this);
+    auto *label = new QLabel(Texts::findLabel(), this);
     label->setBuddy(m_field);
     m_field->setObjectName(QStringLiteral("findField"));
-    m_field->setAccessibleName(QStringLiteral("検索する文字"));
+    m_field->setAccessibleName(Texts::findFieldName());
     m_field->setFixedWidth(220);
     // With its clear button: the button's picture is looked up in the desktop's icon
     // theme, which is no longer part of the window's start.
     m_field->setClearButtonEnabled(true);
     m_field->installEventFilter(this);
     m_count->setObjectName(QStringLiteral("findCount"));
-    m_count->setAccessibleName(QStringLiteral("見つかった数"));
+    m_count->setAccessibleName(Texts::findCountName());
     m_count->setMinimumWidth(110);
     layout->addWidget(label);
     layout->addWidget(m_field);
@@ -165,8 +167,8 @@ QString FindBar::countText() const
     if (!m_field || m_field->text().isEmpty())
         return QString();
     if (m_matchCount == 0)
-        return QStringLiteral("見つかりません");
-    return QStringLiteral("%1 件中 %2 件目").arg(m_matchCount).arg(m_activeMatch);
+        return Texts::findNoMatch();
+    return Texts::findMatchOf(m_matchCount, m_activeMatch);
 }
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include "Logging.h"
 #include "MessageDialog.h"
+#include "Texts.h"
 
 #include <QDir>
 #include <QLabel>
@@ -44,7 +45,7 @@ void PagePrinter::printWithDialog()
             QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(name + QStringLiteral(".pdf")));
     }
     QPrintDialog dialog(printer.get(), m_view->window());
-    dialog.setWindowTitle(QStringLiteral("印刷"));
+    dialog.setWindowTitle(Texts::printTitle());
     if (dialog.exec() != QDialog::Accepted)
         return;
     print(std::move(printer));
@@ -56,7 +57,7 @@ bool PagePrinter::print(std::unique_ptr<QPrinter> printer)
         return false;
     m_printer = std::move(printer);
     if (m_statusText)
-        m_statusText->setText(QStringLiteral("印刷しています…"));
+        m_statusText->setText(Texts::printing());
     if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty()) {
         // The engine writes the PDF itself, text and all; drawn through the printer the
         // pages would become pictures.
@@ -75,13 +76,12 @@ void PagePrinter::finish(bool success)
     m_printer.reset();
     if (success) {
         if (m_statusText)
-            m_statusText->setText(QStringLiteral("印刷しました。"));
+            m_statusText->setText(Texts::printed());
     } else {
         qCWarning(lcClient) << "printing the page failed" << output;
         if (m_statusText)
-            m_statusText->setText(QStringLiteral("印刷できませんでした。"));
-        MessageDialog::show(m_view ? m_view->window() : nullptr, MessageDialog::Type::Error,
-                            QStringLiteral("ページを印刷できませんでした。"));
+            m_statusText->setText(Texts::printFailedStatus());
+        MessageDialog::show(m_view ? m_view->window() : nullptr, MessageDialog::Type::Error, Texts::printFailed());
     }
     emit printed(success);
 }

@@ -5,6 +5,7 @@
 #include "Logging.h"
 #include "SkinFrame.h"
 #include "SvgPictures.h"
+#include "Texts.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -89,7 +90,7 @@ void PopupWindow::updateCaption()
 {
     // The engine gives the address as the title of a page without one.
     const QString title = web->page()->title();
-    setWindowTitle(title.isEmpty() ? QStringLiteral("FalvanePelorin クエンベルキット") : title);
+    setWindowTitle(title.isEmpty() ? Texts::productTitle() : title);
 }
 
 void PopupWindow::placePage(const QRect &pageGeometry, const QWidget *opener)

@@ -1,6 +1,7 @@
 #include "SkinFrame.h"
 
 #include "SvgPictures.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -68,7 +69,7 @@ SkinFrame::SkinFrame(QWidget *window, Buttons buttons)
     m_icon = new QLabel(this);
     m_icon->setFixedSize(24, 24);
     m_icon->setAlignment(Qt::AlignCenter);
-    m_icon->setToolTip(QStringLiteral("システムメニュー"));
+    m_icon->setToolTip(Texts::frameSystemMenu());
     m_icon->installEventFilter(this);
     m_title = new QLabel(window->windowTitle(), this);
     m_title->setObjectName(QStringLiteral("captionTitle"));
@@ -81,28 +82,27 @@ SkinFrame::SkinFrame(QWidget *window, Buttons buttons)
     layout->addWidget(m_title, 1);
 
     m_systemMenu = new QMenu(this);
-    m_restoreAction
-        = m_systemMenu->addAction(QStringLiteral("元のサイズに戻す(&R)"), this, [this] { m_window->showNormal(); });
-    m_minimizeAction = m_systemMenu->addAction(QStringLiteral("最小化(&N)"), m_window, &QWidget::showMinimized);
-    m_maximizeAction = m_systemMenu->addAction(QStringLiteral("最大化(&X)"), m_window, &QWidget::showMaximized);
+    m_restoreAction = m_systemMenu->addAction(Texts::frameRestoreItem(), this, [this] { m_window->showNormal(); });
+    m_minimizeAction = m_systemMenu->addAction(Texts::frameMinimizeItem(), m_window, &QWidget::showMinimized);
+    m_maximizeAction = m_systemMenu->addAction(Texts::frameMaximizeItem(), m_window, &QWidget::showMaximized);
     m_systemMenu->addSeparator();
-    QAction *close = m_systemMenu->addAction(QStringLiteral("閉じる(&C)"), m_window, &QWidget::close);
+    QAction *close = m_systemMenu->addAction(Texts::frameCloseItem(), m_window, &QWidget::close);
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     m_minimizeAction->setVisible(buttons.testFlag(Minimize));
     m_maximizeAction->setVisible(buttons.testFlag(Maximize));
     m_restoreAction->setVisible(buttons.testFlag(Maximize));
 
     if (buttons.testFlag(Minimize)) {
-        m_minimize = captionButton(this, "caption-minimize.svg", QStringLiteral("最小化"), "captionButton");
+        m_minimize = captionButton(this, "caption-minimize.svg", Texts::frameMinimize(), "captionButton");
         connect(m_minimize, &QToolButton::clicked, m_window, &QWidget::showMinimized);
         layout->addWidget(m_minimize);
     }
     if (buttons.testFlag(Maximize)) {
-        m_maximize = captionButton(this, "caption-maximize.svg", QStringLiteral("最大化"), "captionButton");
+        m_maximize = captionButton(this, "caption-maximize.svg", Texts::frameMaximize(), "captionButton");
         connect(m_maximize, &QToolButton::clicked, this, &SkinFrame::toggleMaximized);
         layout->addWidget(m_maximize);
     }
-    m_close = captionButton(this, "caption-close.svg", QStringLiteral("閉じる"), "captionCloseButton");
+    m_close = captionButton(this, "caption-close.svg", Texts::closeButton(), "captionCloseButton");
     connect(m_close, &QToolButton::clicked, m_window, &QWidget::close);
     layout->addWidget(m_close);
 
@@ -153,7 +153,7 @@ void SkinFrame::updateState()
     m_maximizeAction->setEnabled(!maximized);
     m_minimizeAction->setEnabled(!m_window->isMinimized());
     if (m_maximize) {
-        const QString name = maximized ? QStringLiteral("元のサイズに戻す") : QStringLiteral("最大化");
+        const QString name = maximized ? Texts::frameRestore() : Texts::frameMaximize();
         m_maximize->setIcon(SvgPictures::icon(picture(maximized ? "caption-restore.svg" : "caption-maximize.svg")));
         m_maximize->setToolTip(name);
         m_maximize->setAccessibleName(name);

@@ -1,6 +1,7 @@
 #include "SplashScreen.h"
 
 #include "SvgPictures.h"
+#include "Texts.h"
 #include "platform/DisplayPlatform.h"
 
 #include <QFontDatabase>
@@ -40,7 +41,7 @@ SplashScreen::SplashScreen(QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(PictureSize);
-    setAccessibleName(QStringLiteral("バージョン情報"));
+    setAccessibleName(Texts::versionWindowName());
     connect(&m_fade, &WindowFade::finished, this, [this] {
         if (m_fadingOut)
             finishHiding();

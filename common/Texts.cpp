@@ -320,4 +320,124 @@ QString wizardQuitUnfinished()
                           "必要があります。\r\n\r\n本当に終了してもよろしいですか？");
 }
 
+QString downloadFallbackName()
+{
+    return QStringLiteral("ダウンロード");
+}
+
+QString frameSystemMenu()
+{
+    return QStringLiteral("システムメニュー");
+}
+
+QString frameRestoreItem()
+{
+    return QStringLiteral("元のサイズに戻す(&R)");
+}
+
+QString frameMinimizeItem()
+{
+    return QStringLiteral("最小化(&N)");
+}
+
+QString frameMaximizeItem()
+{
+    return QStringLiteral("最大化(&X)");
+}
+
+QString frameCloseItem()
+{
+    return QStringLiteral("閉じる(&C)");
+}
+
+QString frameMinimize()
+{
+    return QStringLiteral("最小化");
+}
+
+QString frameMaximize()
+{
+    return QStringLiteral("最大化");
+}
+
+QString frameRestore()
+{
+    return QStringLiteral("元のサイズに戻す");
+}
+
+QString findBarName()
+{
+    return QStringLiteral("ページ内検索");
+}
+
+QString findLabel()
+{
+    return QStringLiteral("ページ内検索:");
+}
+
+QString findFieldName()
+{
+    return QStringLiteral("検索する文字");
+}
+
+QString findPrevious()
+{
+    return QStringLiteral("前を検索 (Shift+F3)");
+}
+
+QString findNext()
+{
+    return QStringLiteral("次を検索 (F3)");
+}
+
+QString findClose()
+{
+    return QStringLiteral("検索バーを閉じる (Esc)");
+}
+
+QString findCountName()
+{
+    return QStringLiteral("見つかった数");
+}
+
+QString findNoMatch()
+{
+    return QStringLiteral("見つかりません");
+}
+
+QString findMatchOf(int count, int active)
+{
+    return QStringLiteral("%1 件中 %2 件目").arg(count).arg(active);
+}
+
+QString printTitle()
+{
+    return QStringLiteral("印刷");
+}
+
+QString printing()
+{
+    return QStringLiteral("印刷しています…");
+}
+
+QString printed()
+{
+    return QStringLiteral("印刷しました。");
+}
+
+QString printFailedStatus()
+{
+    return QStringLiteral("印刷できませんでした。");
+}
+
+QString printFailed()
+{
+    return QStringLiteral("ページを印刷できませんでした。");
+}
+
+QString versionWindowName()
+{
+    return QStringLiteral("バージョン情報");
+}
+
 } // namespace Texts

@@ -83,13 +83,49 @@ enum class DownloadFailure
 };
 QString downloadFailedBecause(const QString &fileName, const QString &reason);
 QString downloadFailure(DownloadFailure failure);
+// The name a download takes when the server's name for it leaves nothing.
+QString downloadFallbackName();
+
+// ---- The window frame
+// The caption's icon, which opens the system menu, and the menu's items.
+QString frameSystemMenu();
+QString frameRestoreItem();
+QString frameMinimizeItem();
+QString frameMaximizeItem();
+QString frameCloseItem();
+// The caption's buttons, as their tooltips and to screen readers (closing: closeButton()).
+QString frameMinimize();
+QString frameMaximize();
+QString frameRestore();
+
+// ---- Find in page
+QString findBarName();
+QString findLabel();
+QString findFieldName();
+QString findPrevious();
+QString findNext();
+QString findClose();
+QString findCountName();
+// The count beside the field: none found, or the one shown of how many.
+QString findNoMatch();
+QString findMatchOf(int count, int active);
+
+// ---- Printing
+QString printTitle();
+QString printing();
+QString printed();
+QString printFailedStatus();
+QString printFailed();
 
 // ---- Version information
+// The splash, shown again as the version window, to screen readers.
+QString versionWindowName();
 QString versionUnavailable();
 
 // ---- The notifier
 QString noTrayIcon();
-// The alert's close button, as its tooltip and to screen readers.
+// A close button, as its tooltip and to screen readers: the alert's and the window
+// frame's.
 QString closeButton();
 
 // ---- Account settings
