@@ -24,9 +24,6 @@
 
 using Server = TestCertificates::Server;
 
-Q_DECLARE_METATYPE(TestCertificates::Server)
-Q_DECLARE_METATYPE(CertificateProblem)
-
 namespace {
 
 // The home folder the engine takes its NSS database from; set before the engine starts.
@@ -158,11 +155,7 @@ void TestTlsPages::trustedPageLoads()
 
 void TestTlsPages::refusedPageShowsWhy_data()
 {
-    QTest::addColumn<Server>("server");
-    QTest::addColumn<CertificateProblem>("problem");
-    QTest::newRow("expired") << Server::Expired << CertificateProblem::Expired;
-    QTest::newRow("wrong host") << Server::WrongHost << CertificateProblem::WrongHost;
-    QTest::newRow("unknown authority") << Server::UnknownAuthority << CertificateProblem::UnknownAuthority;
+    TestCertificates::addProblemRows();
 }
 
 // The page's place shows the message with the reason, not the engine's error page nor a

@@ -21,9 +21,6 @@
 using Server = TestCertificates::Server;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(TestCertificates::Server)
-Q_DECLARE_METATYPE(CertificateProblem)
-
 class TestTls : public QObject
 {
     Q_OBJECT
@@ -147,11 +144,7 @@ void TestTls::trustedCertificateChecksOut()
 
 void TestTls::certificateProblems_data()
 {
-    QTest::addColumn<Server>("server");
-    QTest::addColumn<CertificateProblem>("problem");
-    QTest::newRow("expired") << Server::Expired << CertificateProblem::Expired;
-    QTest::newRow("wrong host") << Server::WrongHost << CertificateProblem::WrongHost;
-    QTest::newRow("unknown authority") << Server::UnknownAuthority << CertificateProblem::UnknownAuthority;
+    TestCertificates::addProblemRows();
 }
 
 void TestTls::certificateProblems()

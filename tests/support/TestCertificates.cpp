@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 
 namespace {
 
@@ -21,6 +22,15 @@ QString baseName(TestCertificates::Server server)
 }
 
 } // namespace
+
+void TestCertificates::addProblemRows()
+{
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<CertificateProblem>("problem");
+    QTest::newRow("expired") << Server::Expired << CertificateProblem::Expired;
+    QTest::newRow("wrong host") << Server::WrongHost << CertificateProblem::WrongHost;
+    QTest::newRow("unknown authority") << Server::UnknownAuthority << CertificateProblem::UnknownAuthority;
+}
 
 TestCertificates::TestCertificates()
 {

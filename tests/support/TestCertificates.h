@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CertificateProblem.h"
+
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,6 +24,10 @@ public:
 
     TestCertificates();
 
+    // The three servers whose certificate does not check out, a data row each with the
+    // problem it is: the columns "server" (Server) and "problem" (CertificateProblem).
+    static void addProblemRows();
+
     // False when openssl failed; error() says how.
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
@@ -41,3 +48,6 @@ private:
     QTemporaryDir m_dir;
     QString m_error;
 };
+
+Q_DECLARE_METATYPE(TestCertificates::Server)
+Q_DECLARE_METATYPE(CertificateProblem)
