@@ -2,11 +2,34 @@
 
 #include "Logging.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QList>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QWebEngineView>
+
+#include <algorithm>
+
+namespace {
+
+// A developer weighing the start's measures may switch the held bars off for one run
+// (PELORIN_START_WITHOUT=held-bars): read once, at the first window's hold.
+bool firstPageHoldWanted()
+{
+    static const bool wanted = [] {
+        const QList<QByteArray> names = qgetenv("PELORIN_START_WITHOUT").split(',');
+        const bool without = std::any_of(names.cbegin(), names.cend(),
+                                         [](const QByteArray &name) { return name.trimmed() == "held-bars"; });
+        if (without)
+            qCInfo(lcBrowser) << "Start without held bars: the window's bars are drawn at each step of its first load";
+        return !without;
+    }();
+    return wanted;
+}
+
+} // namespace
 
 FramePacer::FramePacer(QWidget *window, QWebEngineView *view, std::chrono::milliseconds longestHold)
     : QObject(window)
@@ -49,7 +72,7 @@ void FramePacer::watchPageSurface()
 
 void FramePacer::holdUntilFirstPage(const QList<QWidget *> &widgets, std::chrono::milliseconds longest)
 {
-    if (m_firstPageLoaded)
+    if (m_firstPageLoaded || !firstPageHoldWanted())
         return;
     m_firstPageRelease.setInterval(longest);
     m_firstPageHoldDue = true;

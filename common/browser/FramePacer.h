@@ -44,7 +44,8 @@ public:
     // From the first drawing of `widgets` until the window's first page has loaded, they
     // are not drawn at all, neither alone nor with the page's frames; then they are drawn
     // once, as they are. A hold ends at `longest` after that first drawing, when the window
-    // is resized or hidden, or when a first page has loaded before.
+    // is resized or hidden, or when a first page has loaded before. Nothing is held when a
+    // developer's trial of the start has switched it off (PELORIN_START_WITHOUT=held-bars).
     void holdUntilFirstPage(const QList<QWidget *> &widgets,
                             std::chrono::milliseconds longest = DefaultLongestFirstPageHold);
 

@@ -14,6 +14,10 @@
 #include <unistd.h>
 
 #ifdef __GLIBC__
+#include <QByteArray>
+#include <QList>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
@@ -109,6 +113,32 @@ std::uintptr_t startUpPagesBegin = 0;
 std::uintptr_t startUpPagesEnd = 0;
 bool startUpMemoryPrepared = false;
 
+// A developer weighing the start's measures may switch some off for one run
+// (PELORIN_START_WITHOUT=large-pages,thresholds): read once, as the start's memory is readied.
+bool withoutLargePages = false;
+bool withoutThresholds = false;
+
+bool startWithout(const QByteArray &list, const char *measure)
+{
+    const QList<QByteArray> names = list.split(',');
+    return std::any_of(names.cbegin(), names.cend(),
+                       [measure](const QByteArray &name) { return name.trimmed() == measure; });
+}
+
+void readStartWithout()
+{
+    const QByteArray list = qgetenv("PELORIN_START_WITHOUT");
+    if (list.isEmpty())
+        return;
+    withoutLargePages = startWithout(list, "large-pages");
+    withoutThresholds = startWithout(list, "thresholds");
+    if (withoutLargePages)
+        qCInfo(lcPlatform) << "Start without large pages: no block of the heap is readied for the start";
+    if (withoutThresholds)
+        qCInfo(lcPlatform) << "Start without the allocator's start thresholds: glibc keeps its own, which move"
+                           << "with what is freed";
+}
+
 } // namespace
 #endif
 
@@ -117,11 +147,18 @@ void prepareStartUpMemory()
 #ifdef __GLIBC__
     if (startUpMemoryPrepared)
         return;
-    if (mallopt(M_MMAP_THRESHOLD, StartUpMmapThreshold) != 1 || mallopt(M_TRIM_THRESHOLD, StartUpTrimThreshold) != 1) {
+    readStartWithout();
+    // Any threshold set by hand ends glibc's moving ones for the rest of the run: without
+    // them, none is touched, here or when the memory goes back.
+    if (!withoutThresholds
+        && (mallopt(M_MMAP_THRESHOLD, StartUpMmapThreshold) != 1
+            || mallopt(M_TRIM_THRESHOLD, StartUpTrimThreshold) != 1)) {
         qCDebug(lcPlatform) << "The allocator keeps its thresholds: the start's memory is taken as it comes";
         return;
     }
     startUpMemoryPrepared = true;
+    if (withoutLargePages)
+        return;
     // Taken from the heap by this thread, so that it is this thread's heap that keeps it.
     char *block = static_cast<char *>(std::malloc(StartUpBlock));
     if (!block)
@@ -150,11 +187,16 @@ void releaseFreedMemory()
 #ifdef __GLIBC__
     if (startUpMemoryPrepared) {
         startUpMemoryPrepared = false;
-        // Later small allocations in that range must not each bring in a large page.
-        if (startUpPagesEnd > startUpPagesBegin)
-            madvise(reinterpret_cast<void *>(startUpPagesBegin), startUpPagesEnd - startUpPagesBegin, MADV_NOHUGEPAGE);
-        mallopt(M_TRIM_THRESHOLD, UsualTrimThreshold);
-        mallopt(M_MMAP_THRESHOLD, UsualMmapThreshold);
+        // Without the start's thresholds the block was a mapping of its own, already given
+        // back when it was freed, and glibc's thresholds are still its own.
+        if (!withoutThresholds) {
+            // Later small allocations in that range must not each bring in a large page.
+            if (startUpPagesEnd > startUpPagesBegin)
+                madvise(reinterpret_cast<void *>(startUpPagesBegin), startUpPagesEnd - startUpPagesBegin,
+                        MADV_NOHUGEPAGE);
+            mallopt(M_TRIM_THRESHOLD, UsualTrimThreshold);
+            mallopt(M_MMAP_THRESHOLD, UsualMmapThreshold);
+        }
     }
     // Returns the free pages inside the heap too, not only its free end.
     malloc_trim(0);
