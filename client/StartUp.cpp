@@ -33,7 +33,7 @@ constexpr std::chrono::seconds MemoryAtTheLatest {30};
 // list separated by commas). Each is switched off where it is made, which says so in the
 // log; a name that is none of them is said here, so that a mistyped trial is not taken for
 // a start without the measure.
-constexpr std::array<const char *, 3> MeasuresToTry {"large-pages", "thresholds", "held-bars"};
+constexpr std::array<const char *, 1> MeasuresToTry {"held-bars"};
 
 void warnOfUnknownMeasures()
 {
@@ -74,10 +74,6 @@ void prepareApplication()
     // window's words then find it ready, instead of two threads setting it up at once.
     QFontDatabase::families();
     warnOfUnknownMeasures();
-    // The first thread of ours: the large buffers of the window's first show and of the
-    // first page are taken from memory readied meanwhile, instead of being faulted in page
-    // by page on the main thread.
-    Platform::prepareStartUpMemory();
     QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every request
 }
 

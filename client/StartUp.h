@@ -20,10 +20,9 @@ namespace StartUp {
 // widgets.
 void prepareProcess(int &argc, char **argv);
 
-// Once the application object exists, before anything else: the program's names, the
-// engine's environment and the fonts, on this thread; then the memory the window's first
-// show takes is readied on a thread of its own, and the system's proxy is used for every
-// request.
+// Once the application object exists, before anything else: the program's names and the
+// fonts, set up on this thread before any thread of ours starts; and the system's proxy,
+// for every request.
 void prepareApplication();
 
 // What begin() starts before the window is made.

@@ -26,17 +26,10 @@ QString applicationDataFolder();
 // with the reason in the log, when neither can be had.
 QString privateRuntimeFolder();
 
-// Readies memory for the large buffers of the start (the window's picture, the page's
-// drawing surfaces and their copies), so that taking them costs no page faults on the main
-// thread: a block of the heap, in the system's large pages where it has them, touched on a
-// thread of its own and then left free in the heap; and until releaseFreedMemory(), the
-// heap keeps what is freed and takes large buffers from itself. Call first thing in
-// main(); nothing where the allocator offers no such control.
-void prepareStartUpMemory();
-
 // Hands the memory the program has freed back to the system; the allocator would keep it
-// for itself otherwise. A few milliseconds; for a moment after a burst of work. Also ends
-// what prepareStartUpMemory() began: the allocator's usual ways come back.
+// for itself otherwise. A few milliseconds; for a moment after a burst of work. The
+// allocator's own thresholds are never set: any threshold set by hand would end glibc's
+// moving ones for the rest of the day (mallopt(3)).
 void releaseFreedMemory();
 
 // The file name of a sibling program of ours ("Pelorin" here, "Pelorin.exe" on Windows).

@@ -24,8 +24,6 @@ QString privateRuntimeFolder()
     return folder;
 }
 
-void prepareStartUpMemory() { }
-
 void releaseFreedMemory()
 {
     _heapmin();
