@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "LoopbackServer.h"
 #include "MessageDialog.h"
+#include "NewsTestForm.h"
 #include "Origins.h"
 #include "PollExchange.h"
 #include "PrivateDisplay.h"
@@ -457,14 +458,7 @@ NewsValues TestNews::storedNews()
 
 std::unique_ptr<TfrmPelorinNews> TestNews::createForm()
 {
-    auto form = std::make_unique<TfrmPelorinNews>();
-    if (!form->FormCreate())
-        return {};
-    // No test starts the real client by accident: tests that want one put it in a folder of their own.
-    form->FAppPath = QDir::tempPath() + QStringLiteral("/no-such-folder/");
-    // The real poll helper of the build, which sits beside the notifier, not the test.
-    form->pollProgram = QStringLiteral(POLL_PROGRAM);
-    return form;
+    return createNewsTestForm();
 }
 
 void TestNews::settingsAtCreation_data()

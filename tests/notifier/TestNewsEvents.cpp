@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 #include "MessageDialog.h"
+#include "NewsTestForm.h"
 #include "Origins.h"
 #include "RetrySchedule.h"
 #include "Texts.h"
@@ -187,12 +188,7 @@ void TestNewsEvents::cleanup()
 
 std::unique_ptr<TfrmPelorinNews> TestNewsEvents::createForm()
 {
-    auto form = std::make_unique<TfrmPelorinNews>();
-    if (!form->FormCreate())
-        return {};
-    form->FAppPath = QDir::tempPath() + QStringLiteral("/no-such-folder/");
-    form->pollProgram = QStringLiteral(POLL_PROGRAM);
-    return form;
+    return createNewsTestForm();
 }
 
 // A form whose first poll has been made, and the gap after it gone by.
