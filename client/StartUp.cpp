@@ -86,8 +86,11 @@ Begun begin()
     MemberSettings member;
     member.userName = store.readString(SettingsNames::UserName);
     member.pass = store.readString(SettingsNames::Pass);
-    if (member.hasAccount())
+    if (member.hasAccount()) {
+        qCDebug(lcClient) << "the stored account's log-in goes out ahead";
         begun.logIn = std::make_unique<AccountProtocol::StartedLogIn>(member.userName, member.pass);
+    }
+    qCDebug(lcClient) << "the web engine starts";
     begun.profile = BrowserProfile::shared();
     return begun;
 }

@@ -66,6 +66,7 @@ private slots:
     void stopWhileTheLogInStalls();
     void stopWhileTheWizardShows();
     void secondStartWhileTheMessageShows();
+    void startSetsUpBeforeItsThreads();
 
 private:
     struct Client
@@ -73,8 +74,8 @@ private:
         QProcess process;
         QByteArray log;
     };
-    // Starts the client; its log is gathered as it comes.
-    void start(Client &client);
+    // Starts the client, with `extra` in its environment; its log is gathered as it comes.
+    void start(Client &client, const QProcessEnvironment &extra = {});
     // A shown window of the client's whose caption matches, other than `except`; empty
     // when the client ends or logs `unless` first.
     QString waitForWindow(const Client &client, const QString &captionPattern, const QString &except = {},
@@ -117,9 +118,10 @@ void TestClientFromOutside::cleanup()
     m_sandbox.reset();
 }
 
-void TestClientFromOutside::start(Client &client)
+void TestClientFromOutside::start(Client &client, const QProcessEnvironment &extra)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(extra);
     environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                        QStringLiteral("pelorin.platform.debug=true\npelorin.client.debug=true"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -314,6 +316,46 @@ void TestClientFromOutside::secondStartWhileTheMessageShows()
     QVERIFY(first.process.waitForFinished(30000));
     QCOMPARE(first.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.process.exitCode(), 0);
+}
+
+// What the start does first, watched from inside the real client (StartOrderWatch, loaded
+// ahead of its libraries): fontconfig is set up once, on the main thread, before the log-in
+// and the web engine start threads that draw or read fonts of their own (two first set-ups
+// at once have corrupted the heap of programs built on the same engine); and the
+// environment changes only while the process has a single thread (setenv beside a thread
+// that reads the environment is not safe).
+void TestClientFromOutside::startSetsUpBeforeItsThreads()
+{
+    Client &client = m_clients.emplace_back();
+    QProcessEnvironment watched;
+    watched.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(START_ORDER_WATCH));
+    start(client, watched);
+    // The log-in has failed by the message, and the engine has started long before it.
+    QVERIFY2(!waitForWindow(client, QStringLiteral("^エラー")).isEmpty(), "the start-up message did not show");
+    const QByteArray watch = "start-order " + QByteArray::number(client.process.processId()) + ": ";
+    client.process.terminate();
+    QVERIFY(client.process.waitForFinished(30000));
+
+    const auto lineOf = [&client](const QByteArray &text) {
+        const QList<QByteArray> lines = client.log.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).contains(text))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype fonts = lineOf(watch + "fontconfig first set up on the main thread");
+    const qsizetype logIn = lineOf("the stored account's log-in goes out ahead");
+    const qsizetype engine = lineOf("the web engine starts");
+    QVERIFY2(fonts >= 0, "fontconfig was first set up on another thread, or never");
+    QVERIFY2(logIn >= 0 && engine >= 0, "the start's steps were not logged");
+    QVERIFY2(fonts < logIn && fonts < engine, "fontconfig was first set up after the start's threads began");
+    // The engine sets a driver's variable as it starts, beside the other threads: the
+    // client has set it to the same value before, so that write leaves all as it was.
+    for (const QByteArray &line : client.log.split('\n')) {
+        if (line.startsWith(watch + "environment written while"))
+            QVERIFY2(line.contains(" kept (by "), line.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestClientFromOutside)
