@@ -12,14 +12,11 @@
 #include "uniPelorin.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QFile>
 #include <QFontDatabase>
 #include <QNetworkProxyFactory>
 #include <QTimer>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
 
 namespace {
@@ -28,25 +25,6 @@ namespace {
 constexpr std::chrono::seconds MemoryAfterFirstPage {1};
 // ... or this long after the window has shown, when no page loads.
 constexpr std::chrono::seconds MemoryAtTheLatest {30};
-
-// The start's measures a developer may switch off for a trial (PELORIN_START_WITHOUT, a
-// list separated by commas). Each is switched off where it is made, which says so in the
-// log; a name that is none of them is said here, so that a mistyped trial is not taken for
-// a start without the measure.
-constexpr std::array<const char *, 1> MeasuresToTry {"held-bars"};
-
-void warnOfUnknownMeasures()
-{
-    const QByteArray list = qgetenv("PELORIN_START_WITHOUT");
-    if (list.isEmpty())
-        return;
-    for (const QByteArray &name : list.split(',')) {
-        const QByteArray measure = name.trimmed();
-        if (std::none_of(MeasuresToTry.cbegin(), MeasuresToTry.cend(),
-                         [&measure](const char *known) { return measure == known; }))
-            qCWarning(lcClient) << "PELORIN_START_WITHOUT names no measure of the start:" << measure;
-    }
-}
 
 } // namespace
 
@@ -73,7 +51,6 @@ void prepareApplication()
     // write when the engine starts. Fontconfig is set up once, here: the web engine and the
     // window's words then find it ready, instead of two threads setting it up at once.
     QFontDatabase::families();
-    warnOfUnknownMeasures();
     QNetworkProxyFactory::setUseSystemConfiguration(true); // the system's proxy, for every request
 }
 

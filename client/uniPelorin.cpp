@@ -141,17 +141,13 @@ QWidget *TfrmPelorin::buildBody()
     // The windows its pages open are popup windows, which go with this one.
     PopupWindow::openWindowsOf(ui.web, this);
     // The gauge, buttons and status panels a load changes are drawn with the page's frames.
-    auto *pacer = new FramePacer(this, ui.web);
+    new FramePacer(this, ui.web);
     // The keyboard is the page's from the moment the window shows, as after every document
     // (webNewDocumentComplete): the arrow keys scroll the home page as it arrives, and the
     // toolbar's first button does not take the focus, and its frame, only to lose it.
     ui.web->setFocus(Qt::OtherFocusReason);
 
-    QWidget *statusBar = buildStatusBar();
-    layout->addWidget(statusBar);
-    // At the start they are drawn as the window shows and again once the home page has
-    // loaded, not at each step of its load: the processor those steps took is the page's.
-    pacer->holdUntilFirstPage({toolBar, statusBar});
+    layout->addWidget(buildStatusBar());
     ui.printer = new PagePrinter(ui.web, ui.sta0);
     ui.downloads = new DownloadHandler(this, ui.bar1, ui.sta0);
     ui.downloads->watch(ui.web->page()->profile());

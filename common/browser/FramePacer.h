@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -25,32 +24,16 @@ class QWidget;
 //
 // The view draws its page through a child widget of the engine's (one per renderer); when
 // there is none to watch, nothing is held.
-//
-// Any drawing of the window's own widgets copies the window's whole picture before it is
-// composed, also one that goes with a frame of the page. At the start, while the engine
-// makes its first page, the widgets that follow a load (the toolbar, the status bar) can be
-// held from the window's first drawing until that page has loaded (holdUntilFirstPage),
-// and then drawn once.
 class FramePacer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds DefaultLongestHold {50};
-    static constexpr std::chrono::milliseconds DefaultLongestFirstPageHold {600};
 
     FramePacer(QWidget *window, QWebEngineView *view, std::chrono::milliseconds longestHold = DefaultLongestHold);
 
-    // From the first drawing of `widgets` until the window's first page has loaded, they
-    // are not drawn at all, neither alone nor with the page's frames; then they are drawn
-    // once, as they are. A hold ends at `longest` after that first drawing, when the window
-    // is resized or hidden, or when a first page has loaded before. Nothing is held when a
-    // developer's trial of the start has switched it off (PELORIN_START_WITHOUT=held-bars).
-    void holdUntilFirstPage(const QList<QWidget *> &widgets,
-                            std::chrono::milliseconds longest = DefaultLongestFirstPageHold);
-
     bool isHolding() const { return m_release.isActive(); }
-    bool isHoldingUntilFirstPage() const { return m_firstPageRelease.isActive(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,8 +41,6 @@ protected:
 private:
     void watchPageSurface();
     void release();
-    void beginFirstPageHold();
-    void endFirstPageHold();
 
     QWidget *m_window;
     QWebEngineView *m_view;
@@ -68,10 +49,4 @@ private:
     bool m_loading = true;
     bool m_pageFrame = false;
     bool m_toldNoSurface = false;
-
-    QList<QPointer<QWidget>> m_firstPageWidgets;
-    QList<QPointer<QWidget>> m_firstPageHeld; // those this pacer stopped drawing
-    QTimer m_firstPageRelease;
-    bool m_firstPageLoaded = false;
-    bool m_firstPageHoldDue = false;
 };

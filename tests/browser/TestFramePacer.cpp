@@ -4,8 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QQuickWidget>
-#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -57,9 +55,6 @@ private slots:
     void notHeldOutsideLoad();
     void loadEndReleasesAtOnce();
     void pageFrameTakesItAlong();
-    void firstPageHoldsItsWidgetsUntilLoaded();
-    void firstPageHoldEndsEarly_data();
-    void firstPageHoldEndsEarly();
 
 private:
     // A window with a widget of its own above the view, paced with `longestHold`, not shown.
@@ -70,12 +65,6 @@ private:
     void startLoad(const QString &path);
     // Changes the widget and gives the event loop `ms` to draw it.
     int paintsAfterChange(int ms);
-    // The same window, its widget held until its first page has loaded (at most
-    // `longest`), opening with the moving page while its picture is late; returns when
-    // the hold has begun.
-    void makeFirstPageWindow(std::chrono::milliseconds longest);
-    // The frames the page draws in the next `ms`.
-    int pageFramesIn(int ms);
 
     std::unique_ptr<LoopbackServer> m_server;
     std::atomic<int> m_lateMs {0};
@@ -169,79 +158,6 @@ int TestFramePacer::paintsAfterChange(int ms)
     m_label->setText(QString::number(m_label->text().toInt() + 1));
     QTest::qWait(ms);
     return m_paints->count() - before;
-}
-
-void TestFramePacer::makeFirstPageWindow(std::chrono::milliseconds longest)
-{
-    buildWindow(FramePacer::DefaultLongestHold);
-    m_pacer->holdUntilFirstPage({m_label}, longest);
-    m_view->Navigate(m_server->origin() + QStringLiteral("/moving"));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    // Drawn once as the window shows, then held.
-    QTRY_VERIFY_WITH_TIMEOUT(m_paints->count() > 0 && m_pacer->isHoldingUntilFirstPage(), 5000);
-    QVERIFY(!m_label->updatesEnabled());
-}
-
-int TestFramePacer::pageFramesIn(int ms)
-{
-    int frames = 0;
-    QMetaObject::Connection counting;
-    if (auto *surface = m_view->findChild<QQuickWidget *>())
-        counting = connect(surface->quickWindow(), &QQuickWindow::afterRendering, this, [&frames] { ++frames; });
-    QTest::qWait(ms);
-    disconnect(counting);
-    return frames;
-}
-
-void TestFramePacer::firstPageHoldsItsWidgetsUntilLoaded()
-{
-    m_lateMs = 2500;
-    makeFirstPageWindow(30000ms);
-    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
-    const int before = m_paints->count();
-    m_label->setText(QStringLiteral("changed"));
-    // The page draws frame after frame; none takes the held widget along.
-    QTRY_VERIFY_WITH_TIMEOUT(pageFramesIn(300) > 0, 2000);
-    QCOMPARE(m_paints->count(), before);
-    QVERIFY(finished.isEmpty());
-    // Once the page has loaded it is drawn, as it is now, and nothing is held after that.
-    QVERIFY(finished.wait(20000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_paints->count() > before, 3000);
-    QVERIFY(!m_pacer->isHoldingUntilFirstPage());
-    QVERIFY(m_label->updatesEnabled());
-    QVERIFY(paintsAfterChange(500) > 0);
-}
-
-void TestFramePacer::firstPageHoldEndsEarly_data()
-{
-    QTest::addColumn<bool>("resize");
-    QTest::addColumn<int>("longestMs");
-    QTest::newRow("its longest hold passes") << false << 1000;
-    QTest::newRow("the window is resized") << true << 30000;
-}
-
-void TestFramePacer::firstPageHoldEndsEarly()
-{
-    QFETCH(bool, resize);
-    QFETCH(int, longestMs);
-    m_lateMs = 8000;
-    makeFirstPageWindow(std::chrono::milliseconds(longestMs));
-    // The hold began a little before: this clock gives less than it has lasted.
-    QElapsedTimer clock;
-    clock.start();
-    QSignalSpy finished(m_view, &QWebEngineView::loadFinished);
-    const int before = m_paints->count();
-    m_label->setText(QStringLiteral("changed"));
-    if (resize)
-        m_window->resize(700, 520);
-    // Drawn long before the page has loaded.
-    QTRY_VERIFY_WITH_TIMEOUT(m_paints->count() > before, 4000);
-    QVERIFY(!m_pacer->isHoldingUntilFirstPage());
-    QVERIFY(m_label->updatesEnabled());
-    QVERIFY(finished.isEmpty());
-    if (!resize)
-        QVERIFY2(clock.elapsed() >= longestMs - 200, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestFramePacer::heldDuringLoadUntilLongestHold()
