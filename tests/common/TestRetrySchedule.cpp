@@ -83,7 +83,9 @@ void TestRetrySchedule::aNetworkBackTriesAtOnceAndStartsAgain()
     // The try just made fails: the wait starts again from the first.
     schedule.attemptFailed();
     QCOMPARE(schedule.wait(), Wait::Timer);
-    QVERIFY(schedule.remainingTime() <= 50ms);
+    // The first wait (50 ms), not the next of the old run (800 ms); a coarse timer may
+    // place its end a twentieth later, and a loaded machine a little more.
+    QVERIFY2(schedule.remainingTime() < 100ms, qPrintable(QString::number(schedule.remainingTime().count())));
     QVERIFY(due.wait(2000));
 }
 
