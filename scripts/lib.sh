@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # What the project's shell scripts share: installing Debian packages, finding the machine's
-# package mirror, and starting the demo service. Sourced, never run:
+# package mirror, and starting the demo service (also with its lines stamped as they come,
+# for timing against it). Sourced, never run:
 #
 #   source "$root/scripts/lib.sh"
 
@@ -75,11 +76,59 @@ pelorin_start_demo() {
     return 1
 }
 
+# pelorin_stamp_lines
+# Copies its standard input to its standard output a line at a time, each line stamped with
+# the moment it was read: microseconds since the epoch (the shell's $EPOCHREALTIME), a
+# space, the line.
+pelorin_stamp_lines() {
+    local line
+    while IFS= read -r line; do printf '%s %s\n' "${EPOCHREALTIME/[.,]/}" "$line"; done
+}
+
+# pelorin_start_demo_stamped LOG PIPE DEMO [ARGUMENT...]
+# Starts the demo service as pelorin_start_demo does (LOG, PELORIN_DEMO_PID, the same wait
+# until it is ready), and passes every line it prints, stamped by pelorin_stamp_lines as it
+# comes out, through the named pipe PIPE, which this makes (it must not exist yet) and opens
+# for reading on the descriptor it puts in PELORIN_DEMO_FD. The stamps are taken as the
+# lines come, however late they are read: the service prints a line per request once its
+# reply is sent, so they time its replies on the reader's clock. Returns once the service is
+# ready, its lines up to and with the ready line read off the descriptor already; the
+# descriptor ends with the service, and pelorin_stop_demo closes it.
+pelorin_start_demo_stamped() {
+    local log=$1 pipe=$2 line="" both
+    shift 2
+    mkfifo "$pipe" || return 1
+    # Open for writing too, so that opening it waits for nobody and the stamps run from
+    # the service's first line.
+    exec {both}<>"$pipe"
+    PELORIN_DEMO_FD=$both
+    pelorin_start_demo "$log" "$@" > >(pelorin_stamp_lines >"$pipe") || {
+        pelorin_stop_demo
+        return 1
+    }
+    until [[ "${line#* }" == "ready;"* ]]; do
+        IFS= read -r -t 10 line <&"$both" || {
+            echo "the demo service's lines did not come through $pipe" >&2
+            pelorin_stop_demo
+            return 1
+        }
+    done
+    # The stamping end holds the pipe now (it passed the ready line): read only from here
+    # on, so that the end of the service is the end of its lines.
+    exec {PELORIN_DEMO_FD}<"$pipe" {both}<&-
+}
+
 # pelorin_stop_demo
-# Stops the demo service pelorin_start_demo started, if it still runs, and waits for it.
+# Stops the demo service pelorin_start_demo or pelorin_start_demo_stamped started, if it
+# still runs, and waits for it; closes the descriptor of its stamped lines, if any.
 pelorin_stop_demo() {
-    [ -n "${PELORIN_DEMO_PID:-}" ] || return 0
-    kill "$PELORIN_DEMO_PID" 2>/dev/null || true
-    wait "$PELORIN_DEMO_PID" 2>/dev/null || true
-    PELORIN_DEMO_PID=""
+    if [ -n "${PELORIN_DEMO_PID:-}" ]; then
+        kill "$PELORIN_DEMO_PID" 2>/dev/null || true
+        wait "$PELORIN_DEMO_PID" 2>/dev/null || true
+        PELORIN_DEMO_PID=""
+    fi
+    if [ -n "${PELORIN_DEMO_FD:-}" ]; then
+        exec {PELORIN_DEMO_FD}<&-
+        PELORIN_DEMO_FD=""
+    fi
 }
