@@ -1,6 +1,7 @@
 #include "BrowserEngine.h"
 
 #include "Logging.h"
+#include "platform/Platform.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -20,13 +21,6 @@ const char ChromiumFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 // so nothing the member sees gets slower.
 const char ScriptEngineFlagsPrefix[] = "--js-flags=";
 const char ScriptEngineFlags[] = "--js-flags=--optimize-for-size";
-
-// A graphics driver's option the engine sets as it starts, on Linux, to "true". It does so
-// from the main thread while the application's, the log-in's and the graphics' threads run;
-// adding a variable then may move the environment's table under a thread reading it. Set
-// to the same value before any thread, the engine's write finds it in place and changes
-// nothing.
-const char EngineDriverVariable[] = "force_s3tc_enable";
 
 BrowserEngine::RemoteDebugging g_answer = BrowserEngine::builtRemoteDebugging();
 
@@ -82,10 +76,9 @@ void prepareEnvironment()
     // starts), from its arguments; prepare() has set them from main's already.
     if (QCoreApplication::instance())
         setEngineFlags(QCoreApplication::arguments());
-#ifdef Q_OS_LINUX
-    if (!qEnvironmentVariableIsSet(EngineDriverVariable))
-        qputenv(EngineDriverVariable, "true");
-#endif
+    // Adding a variable beside a thread that reads the environment may move its table
+    // under that thread: what the engine adds as it starts is added now.
+    Platform::presetEngineEnvironment();
     if (g_answer == RemoteDebugging::Allowed)
         return;
     if (qEnvironmentVariableIsSet(RemoteDebuggingVariable)) {

@@ -34,10 +34,10 @@ QByteArray engineFlags(const QByteArray &given);
 // The same for the environment alone, with the answer given to prepare (the build's when
 // it was not called). The browser's profile calls it before the engine starts, so a
 // program that did not call prepare still keeps the port closed. Once the application
-// object exists it also sets the engine's flags as engineFlags() gives them. On Linux it
-// also sets the graphics driver's variable the engine sets itself as it starts, to the same
-// value. The environment is written only where it changes: after prepare(), nothing is left
-// to write, so no setenv runs beside the threads of the start (setenv is not thread-safe).
+// object exists it also sets the engine's flags as engineFlags() gives them. It also
+// presets what the engine adds to the environment as it starts
+// (Platform::presetEngineEnvironment). The environment is written only where it changes: after prepare(), nothing is
+// left to write, so no setenv runs beside the threads of the start (setenv is not thread-safe).
 void prepareEnvironment();
 
 } // namespace BrowserEngine

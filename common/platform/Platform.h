@@ -26,6 +26,11 @@ QString applicationDataFolder();
 // with the reason in the log, when neither can be had.
 QString privateRuntimeFolder();
 
+// The environment the web engine would add to as it starts, set beforehand to the values it
+// would give, before any thread runs: the engine's own write then finds them in place and
+// changes nothing beside the threads reading the environment. Only what is not set already.
+void presetEngineEnvironment();
+
 // Hands the memory the program has freed back to the system; the allocator would keep it
 // for itself otherwise. A few milliseconds; for a moment after a burst of work. The
 // allocator's own thresholds are never set: any threshold set by hand would end glibc's

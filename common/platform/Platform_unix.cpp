@@ -84,6 +84,15 @@ QString privateRuntimeFolder()
     return own;
 }
 
+void presetEngineEnvironment()
+{
+    // A graphics driver's option the engine sets to "true" as it starts, from the main
+    // thread while the application's, the log-in's and the graphics' threads run.
+    const char driverOption[] = "force_s3tc_enable";
+    if (!qEnvironmentVariableIsSet(driverOption))
+        qputenv(driverOption, "true");
+}
+
 void releaseFreedMemory()
 {
 #ifdef __GLIBC__

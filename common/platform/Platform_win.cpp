@@ -24,6 +24,11 @@ QString privateRuntimeFolder()
     return folder;
 }
 
+void presetEngineEnvironment()
+{
+    // The engine adds nothing to the environment as it starts here.
+}
+
 void releaseFreedMemory()
 {
     _heapmin();
